@@ -1,0 +1,99 @@
+#include "mesh/Mesh.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QStringRef>
+#include <QTextStream>
+
+const QString Mesh::builtInVertexPath = QStringLiteral(":data/data/face-vertices.txt");
+const QString Mesh::builtInIndexPath = QStringLiteral(":data/data/face-index.txt");
+
+namespace {
+
+constexpr int fieldsUsed = 3;
+
+// Splits at every comma, keeping empty parts, and returns how many of the first three
+// fields the line has. Later fields are not looked at.
+int firstFields(const QString& line, QStringRef (&fields)[fieldsUsed])
+{
+    int start = 0;
+    for (int i = 0; i < fieldsUsed; ++i) {
+        const int comma = line.indexOf(QLatin1Char(','), start);
+        if (comma < 0) {
+            fields[i] = line.midRef(start);
+            return i + 1;
+        }
+        fields[i] = line.midRef(start, comma - start);
+        start = comma + 1;
+    }
+    return fieldsUsed;
+}
+
+// Calls onLine with the first three fields of every line of the file; returns the number
+// of lines that had fewer than three fields and were skipped.
+template <typename OnLine> int forEachLine(QFile& file, OnLine onLine)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        qInfo("ERROR\n");
+        return 0;
+    }
+    QTextStream stream(&file);
+    QString line;
+    QStringRef fields[fieldsUsed];
+    int skipped = 0;
+    while (stream.readLineInto(&line)) {
+        if (firstFields(line, fields) < fieldsUsed || !onLine(fields))
+            ++skipped;
+    }
+    file.close();
+    return skipped;
+}
+
+void reportSkipped(const QString& path, int skipped, const char* why)
+{
+    if (skipped > 0)
+        qInfo().noquote() << path << ": skipped" << skipped << "lines" << why;
+}
+
+} // namespace
+
+Mesh::Mesh() : Mesh(builtInVertexPath, builtInIndexPath) {}
+
+Mesh::Mesh(const QString& vertexPath, const QString& indexPath)
+{
+    qInfo() << QDir::currentPath();
+    readVertices(vertexPath);
+    readFaces(indexPath);
+}
+
+void Mesh::readVertices(const QString& path)
+{
+    QFile file(path);
+    const int skipped = forEachLine(file, [this](const QStringRef (&f)[fieldsUsed]) {
+        // A field that does not convert reads as 0.0.
+        vertexRecords.push_back({f[0].toDouble(), f[1].toDouble(), f[2].toDouble()});
+        vertices.push_back(&vertexRecords.back());
+        return true;
+    });
+    reportSkipped(path, skipped, "with fewer than three fields");
+}
+
+void Mesh::readFaces(const QString& path)
+{
+    QFile file(path);
+    const auto count = static_cast<long long>(vertices.size());
+    const int skipped = forEachLine(file, [this, count](const QStringRef (&f)[fieldsUsed]) {
+        // A field that does not convert reads as 0, like any other index.
+        const int a = f[0].toInt(nullptr, 10);
+        const int b = f[1].toInt(nullptr, 10);
+        const int c = f[2].toInt(nullptr, 10);
+        const auto inRange = [count](int i) { return i >= 0 && i < count; };
+        if (!inRange(a) || !inRange(b) || !inRange(c))
+            return false;
+        faceRecords.push_back({vertices[a], vertices[b], vertices[c]});
+        faces.push_back(&faceRecords.back());
+        return true;
+    });
+    reportSkipped(path, skipped, "with fewer than three fields or a vertex index out of range");
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "mesh/Mesh.h"
+
+#include <QOpenGLWidget>
+
+#include <cstdint>
+#include <memory>
+
+// Draws the mesh as red points or green triangle edges, and redraws without end.
+// The window's handlers change the public state between frames.
+class ObjectView : public QOpenGLWidget {
+    Q_OBJECT
+
+public:
+    explicit ObjectView(QWidget* parent = nullptr);
+
+    std::unique_ptr<Mesh> model;
+    bool wireframe;
+    std::int32_t xRot; // slider values in degrees last applied to the vertex data
+    std::int32_t yRot;
+    std::int32_t zRot;
+    double scale; // zoom factor, 0.0 to 2.0
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+};
