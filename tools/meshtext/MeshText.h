@@ -1,0 +1,47 @@
+#pragma once
+
+// The two text formats of a mesh: the vertex file ("x,y,z" lines, LF) and the index file
+// ("a,b,c" lines, CR LF). Every tool that writes mesh data goes through here so that all
+// of them produce byte-identical files for the same mesh. Qt-free on purpose.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace meshtext {
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// Corners are 0-based line numbers of the vertex file.
+struct Triangle {
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    std::uint32_t c = 0;
+};
+
+// Shortest general form with at most six significant digits, locale-independent:
+// "0.5", "-0.272844", "4.24736e-05". A negative zero (also one that rounds to zero) is "0".
+std::string formatCoordinate(double value);
+
+// One line without its line end: "x,y,z" or "a,b,c".
+std::string vertexLine(const Point& point);
+std::string triangleLine(const Triangle& triangle);
+
+// Whole files: vertex lines end in LF, triangle lines in CR LF, the last line included.
+void writeVertices(std::ostream& out, const std::vector<Point>& points);
+void writeTriangles(std::ostream& out, const std::vector<Triangle>& triangles);
+
+// The same to a file (binary mode, so the line ends stay as given). False when the file
+// cannot be opened or written.
+bool writeVerticesFile(const std::string& path, const std::vector<Point>& points);
+bool writeTrianglesFile(const std::string& path, const std::vector<Triangle>& triangles);
+
+// Reads back the value a written coordinate stands for, as the viewer will see it.
+double roundedCoordinate(double value);
+
+} // namespace meshtext

@@ -1,0 +1,73 @@
+#include "MeshText.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+struct FormatCase {
+    double value;
+    const char* text;
+};
+
+class FormatCoordinate : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatCoordinate, WritesShortestSixDigitForm) {
+    EXPECT_EQ(meshtext::formatCoordinate(GetParam().value), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FormatCoordinate,
+    testing::Values(FormatCase{0.5, "0.5"}, FormatCase{-0.5, "-0.5"}, FormatCase{0.0, "0"},
+                    FormatCase{-0.0, "0"}, FormatCase{-1e-9, "-1e-09"},
+                    FormatCase{4.247364e-05, "4.24736e-05"}, FormatCase{0.0001, "0.0001"},
+                    FormatCase{-0.27284351, "-0.272844"}, FormatCase{0.18552, "0.18552"},
+                    FormatCase{1.0, "1"}, FormatCase{123456.7, "123457"},
+                    FormatCase{1234567.0, "1.23457e+06"}, FormatCase{0.07817944, "0.0781794"}));
+
+TEST(FormatCoordinate, IgnoresTheProcessLocale) {
+    // A locale with a decimal comma must not leak into the files.
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale installed";
+    EXPECT_EQ(meshtext::formatCoordinate(0.25), "0.25");
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(RoundedCoordinate, IsTheValueTheTextStandsFor) {
+    EXPECT_EQ(meshtext::roundedCoordinate(0.1234564), 0.123456);
+    EXPECT_EQ(meshtext::roundedCoordinate(-2.0000004e-12), -2e-12);
+    EXPECT_FALSE(std::signbit(meshtext::roundedCoordinate(-0.0)));
+}
+
+TEST(WriteVertices, UsesLfLineEnds) {
+    std::ostringstream out;
+    meshtext::writeVertices(out, {{-0.5, 0.5, 0.0}, {0.0781794, -0.5, -0.0282644}});
+    EXPECT_EQ(out.str(), "-0.5,0.5,0\n0.0781794,-0.5,-0.0282644\n");
+}
+
+TEST(WriteTriangles, UsesCrLfLineEnds) {
+    std::ostringstream out;
+    meshtext::writeTriangles(out, {{0, 1, 2}, {7038, 7060, 7039}});
+    EXPECT_EQ(out.str(), "0,1,2\r\n7038,7060,7039\r\n");
+}
+
+TEST(WriteFiles, KeepLineEndsAsWritten) {
+    const std::string path = testing::TempDir() + "meshtext-triangles.txt";
+    ASSERT_TRUE(meshtext::writeTrianglesFile(path, {{1, 0, 3}}));
+    std::ifstream in(path, std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(content, "1,0,3\r\n");
+    std::remove(path.c_str());
+}
+
+TEST(WriteFiles, ReportAFolderThatDoesNotExist) {
+    EXPECT_FALSE(meshtext::writeVerticesFile("/nonexistent-folder/v.txt", {{0, 0, 0}}));
+}
+
+} // namespace
