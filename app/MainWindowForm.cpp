@@ -11,8 +11,7 @@
 
 namespace {
 
-QSlider* addSlider(QWidget* parent, QVBoxLayout* layout, const char* name, int maximum)
-{
+QSlider* addSlider(QWidget* parent, QVBoxLayout* layout, const char* name, int maximum) {
     auto* slider = new QSlider(parent);
     slider->setObjectName(QString::fromLatin1(name));
     slider->setMaximum(maximum);
@@ -23,8 +22,7 @@ QSlider* addSlider(QWidget* parent, QVBoxLayout* layout, const char* name, int m
 
 } // namespace
 
-void MainWindowForm::setupUi(QMainWindow* window)
-{
+void MainWindowForm::setupUi(QMainWindow* window) {
     if (window->objectName().isEmpty())
         window->setObjectName(QStringLiteral("MainWindow"));
     window->resize(800, 600);
@@ -61,8 +59,7 @@ void MainWindowForm::setupUi(QMainWindow* window)
     QMetaObject::connectSlotsByName(window);
 }
 
-void MainWindowForm::retranslateUi(QMainWindow* window)
-{
+void MainWindowForm::retranslateUi(QMainWindow* window) {
     window->setWindowTitle(QCoreApplication::translate("MainWindow", "Meshalon", nullptr));
     Wireframe->setText(QCoreApplication::translate("MainWindow", "Wireframe", nullptr));
 }

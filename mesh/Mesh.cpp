@@ -15,8 +15,7 @@ constexpr int fieldsUsed = 3;
 
 // Splits at every comma, keeping empty parts, and returns how many of the first three
 // fields the line has. Later fields are not looked at.
-int firstFields(const QString& line, QStringRef (&fields)[fieldsUsed])
-{
+int firstFields(const QString& line, QStringRef (&fields)[fieldsUsed]) {
     int start = 0;
     for (int i = 0; i < fieldsUsed; ++i) {
         const int comma = line.indexOf(QLatin1Char(','), start);
@@ -32,8 +31,7 @@ int firstFields(const QString& line, QStringRef (&fields)[fieldsUsed])
 
 // Calls onLine with the first three fields of every line of the file; returns the number
 // of lines that had fewer than three fields and were skipped.
-template <typename OnLine> int forEachLine(QFile& file, OnLine onLine)
-{
+template <typename OnLine> int forEachLine(QFile& file, OnLine onLine) {
     if (!file.open(QIODevice::ReadOnly)) {
         qInfo("ERROR\n");
         return 0;
@@ -50,27 +48,25 @@ template <typename OnLine> int forEachLine(QFile& file, OnLine onLine)
     return skipped;
 }
 
-void reportSkipped(const QString& path, int skipped, const char* why)
-{
+void reportSkipped(const QString& path, int skipped, const char* why) {
     if (skipped > 0)
-        qInfo().noquote() << path << ": skipped" << skipped << "lines" << why;
+        qInfo("%s: skipped %d lines %s", qUtf8Printable(path), skipped, why);
 }
 
 } // namespace
 
-Mesh::Mesh() : Mesh(builtInVertexPath, builtInIndexPath) {}
+Mesh::Mesh()
+    : Mesh(builtInVertexPath, builtInIndexPath) {}
 
-Mesh::Mesh(const QString& vertexPath, const QString& indexPath)
-{
+Mesh::Mesh(const QString& vertexPath, const QString& indexPath) {
     qInfo() << QDir::currentPath();
     readVertices(vertexPath);
     readFaces(indexPath);
 }
 
-void Mesh::readVertices(const QString& path)
-{
+void Mesh::readVertices(const QString& path) {
     QFile file(path);
-    const int skipped = forEachLine(file, [this](const QStringRef (&f)[fieldsUsed]) {
+    const int skipped = forEachLine(file, [this](const QStringRef(&f)[fieldsUsed]) {
         // A field that does not convert reads as 0.0.
         vertexRecords.push_back({f[0].toDouble(), f[1].toDouble(), f[2].toDouble()});
         vertices.push_back(&vertexRecords.back());
@@ -79,11 +75,10 @@ void Mesh::readVertices(const QString& path)
     reportSkipped(path, skipped, "with fewer than three fields");
 }
 
-void Mesh::readFaces(const QString& path)
-{
+void Mesh::readFaces(const QString& path) {
     QFile file(path);
     const auto count = static_cast<long long>(vertices.size());
-    const int skipped = forEachLine(file, [this, count](const QStringRef (&f)[fieldsUsed]) {
+    const int skipped = forEachLine(file, [this, count](const QStringRef(&f)[fieldsUsed]) {
         // A field that does not convert reads as 0, like any other index.
         const int a = f[0].toInt(nullptr, 10);
         const int b = f[1].toInt(nullptr, 10);

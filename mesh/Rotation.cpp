@@ -8,8 +8,7 @@ constexpr double pi = 3.141592653589793;
 
 // Replaces (u, w) by (c·u − s·w, c·w + s·u) from the old values.
 template <typename U, typename W>
-void turnPlane(const std::vector<Vertex*>& vertices, double c, double s, U u, W w)
-{
+void turnPlane(const std::vector<Vertex*>& vertices, double c, double s, U u, W w) {
     for (Vertex* vertex : vertices) {
         const double oldU = vertex->*u;
         const double oldW = vertex->*w;
@@ -21,8 +20,7 @@ void turnPlane(const std::vector<Vertex*>& vertices, double c, double s, U u, W 
 } // namespace
 
 void rotateVertices(const std::vector<Vertex*>& vertices, Axis axis, int fromDegrees,
-                    int toDegrees)
-{
+                    int toDegrees) {
     if (vertices.empty())
         return;
     const double delta = static_cast<double>(toDegrees) - static_cast<double>(fromDegrees);

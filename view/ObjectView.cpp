@@ -10,12 +10,9 @@ ObjectView::ObjectView(QWidget* parent)
     , xRot(0)
     , yRot(0)
     , zRot(0)
-    , scale(1.0)
-{
-}
+    , scale(1.0) {}
 
-void ObjectView::initializeGL()
-{
+void ObjectView::initializeGL() {
     glClearColor(0, 0, 0, 1);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHT0);
@@ -26,8 +23,7 @@ void ObjectView::initializeGL()
 // The viewport follows the widget; the picture stretches with it.
 void ObjectView::resizeGL(int, int) {}
 
-void ObjectView::paintGL()
-{
+void ObjectView::paintGL() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -3,27 +3,23 @@
 namespace {
 LogCapture* active = nullptr;
 
-void record(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
+void record(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (active)
         active->lines.push_back({type, text});
 }
 } // namespace
 
-LogCapture::LogCapture()
-{
+LogCapture::LogCapture() {
     active = this;
     previous = qInstallMessageHandler(record);
 }
 
-LogCapture::~LogCapture()
-{
+LogCapture::~LogCapture() {
     qInstallMessageHandler(previous);
     active = nullptr;
 }
 
-QStringList LogCapture::infoTexts() const
-{
+QStringList LogCapture::infoTexts() const {
     QStringList texts;
     for (const Line& line : lines) {
         if (line.type == QtInfoMsg)

@@ -1,7 +1,8 @@
 #include "support/Pixels.h"
 
-Pixels::Pixels(const QImage& frame) : width(frame.width()), height(frame.height())
-{
+Pixels::Pixels(const QImage& frame)
+    : width(frame.width())
+    , height(frame.height()) {
     const QImage image = frame.convertToFormat(QImage::Format_RGB32);
     for (int row = 0; row < image.height(); ++row) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(row));
