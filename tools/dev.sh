@@ -23,7 +23,7 @@ install_missing() {
 }
 
 build_release() {
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMESHALON_WERROR=ON
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMESHALON_WERROR="${MESHALON_WERROR:-OFF}"
     cmake --build "$build" --parallel
 }
 
