@@ -1,0 +1,16 @@
+# Sourced by the packaging checks: the files an install under /usr must hold, one a line,
+# relative to the root. $1 is 1 when meshalon-import was built.
+meshalon_expected_files() {
+    local app_id=io.github.meshalon.Meshalon
+    {
+        echo usr/bin/meshalon
+        echo usr/share/man/man1/meshalon.1.gz
+        echo "usr/share/applications/$app_id.desktop"
+        echo "usr/share/metainfo/$app_id.metainfo.xml"
+        echo "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+        if [ "$1" = 1 ]; then
+            echo usr/bin/meshalon-import
+            echo usr/share/man/man1/meshalon-import.1.gz
+        fi
+    } | LC_ALL=C sort
+}
