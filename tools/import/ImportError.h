@@ -1,0 +1,25 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace meshimport {
+
+inline constexpr const char* noTrianglesReason =
+    "has no triangles (points and lines are not faces)";
+
+// Why an import stopped, and the file at fault (empty while a stage does not know it yet).
+class ImportError : public std::runtime_error {
+public:
+    explicit ImportError(const std::string& reason, std::string file = {})
+        : std::runtime_error(reason)
+        , file_(std::move(file)) {}
+
+    const std::string& file() const { return file_; }
+    std::string reason() const { return what(); }
+
+private:
+    std::string file_;
+};
+
+} // namespace meshimport

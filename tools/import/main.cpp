@@ -1,0 +1,71 @@
+// meshalon-import MODEL OUTPUT_DIR: turns a model file into the two mesh files that a
+// Meshalon build compiles in (see the README, "View your own mesh").
+
+#include "ImportError.h"
+#include "MeshPairWriter.h"
+#include "MeshText.h"
+#include "ModelImport.h"
+
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+constexpr const char* programName = "meshalon-import";
+
+void printUsage(std::ostream& out) {
+    out << "Usage: " << programName << " MODEL OUTPUT_DIR\n"
+        << "\n"
+        << "Reads MODEL in any format assimp reads (OBJ, PLY, STL, OFF, glTF 2 and more),\n"
+        << "merges the triangles of all its meshes with their node transforms applied,\n"
+        << "centres the result on the origin, scales it to a height of 1 and writes\n"
+        << meshtext::vertexFileName << " and " << meshtext::indexFileName << " into OUTPUT_DIR\n"
+        << "(created if missing). Configure Meshalon with -DMESHALON_MESH_DIR=OUTPUT_DIR\n"
+        << "to compile that mesh in. Either both files are replaced or neither.\n"
+        << "\n"
+        << "Exit status: 0 on success, 1 when the model cannot be imported or written,\n"
+        << "2 for a wrong command line.\n";
+}
+
+std::string point(const meshtext::Point& p) {
+    return "(" + meshtext::formatCoordinate(p.x) + ", " + meshtext::formatCoordinate(p.y) + ", " +
+           meshtext::formatCoordinate(p.z) + ")";
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            printUsage(std::cout);
+            return 0;
+        }
+    if (argc != 3) {
+        std::cerr << programName << ": expected MODEL and OUTPUT_DIR, got " << argc - 1
+                  << " argument" << (argc == 2 ? "" : "s") << "\n";
+        printUsage(std::cerr);
+        return 2;
+    }
+    const std::string model = argv[1];
+    const std::string output = argv[2];
+
+    meshimport::ImportOptions options;
+    options.progress = [&model](const std::string& what) {
+        std::cerr << programName << ": " << model << ": " << what << std::endl;
+    };
+    try {
+        const meshimport::ImportedMesh imported = meshimport::importModel(model, output, options);
+        const meshimport::BoundingBox box = meshimport::boundingBoxOf(imported.mesh.vertices);
+        std::cout << programName << ": " << output << ": " << imported.mesh.vertices.size()
+                  << " vertices, " << imported.mesh.triangles.size() << " triangles; bounding box "
+                  << point(imported.sourceBox.min) << " to " << point(imported.sourceBox.max)
+                  << ", written as " << point(box.min) << " to " << point(box.max) << std::endl;
+        return 0;
+    } catch (const meshimport::ImportError& error) {
+        std::cerr << programName << ": " << error.file() << ": " << error.reason() << std::endl;
+    } catch (const std::bad_alloc&) {
+        std::cerr << programName << ": " << model << ": out of memory" << std::endl;
+    }
+    return 1;
+}

@@ -1,0 +1,259 @@
+// mergeScene on scenes built in memory, the way assimp (or a fuzzer) hands them over.
+
+#include "ImportError.h"
+#include "SceneMerger.h"
+
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using meshimport::ImportError;
+using meshimport::mergeScene;
+using meshimport::TriangleMesh;
+
+aiMesh* makeMesh(const std::vector<aiVector3D>& vertices,
+                 const std::vector<std::vector<unsigned int>>& faces) {
+    auto* mesh = new aiMesh;
+    mesh->mNumVertices = static_cast<unsigned int>(vertices.size());
+    mesh->mVertices = new aiVector3D[vertices.size()];
+    std::copy(vertices.begin(), vertices.end(), mesh->mVertices);
+    mesh->mNumFaces = static_cast<unsigned int>(faces.size());
+    mesh->mFaces = new aiFace[faces.size()];
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        aiFace& face = mesh->mFaces[f];
+        face.mNumIndices = static_cast<unsigned int>(faces[f].size());
+        face.mIndices = new unsigned int[faces[f].size()];
+        std::copy(faces[f].begin(), faces[f].end(), face.mIndices);
+    }
+    return mesh;
+}
+
+aiNode* makeNode(const aiMatrix4x4& transform, const std::vector<unsigned int>& meshes,
+                 const std::vector<aiNode*>& children = {}) {
+    auto* node = new aiNode("node");
+    node->mTransformation = transform;
+    node->mNumMeshes = static_cast<unsigned int>(meshes.size());
+    node->mMeshes = new unsigned int[meshes.size()];
+    std::copy(meshes.begin(), meshes.end(), node->mMeshes);
+    if (!children.empty())
+        node->addChildren(static_cast<unsigned int>(children.size()),
+                          const_cast<aiNode**>(children.data()));
+    return node;
+}
+
+std::unique_ptr<aiScene> makeScene(aiNode* root, const std::vector<aiMesh*>& meshes) {
+    auto scene = std::make_unique<aiScene>();
+    scene->mRootNode = root;
+    scene->mNumMeshes = static_cast<unsigned int>(meshes.size());
+    scene->mMeshes = new aiMesh*[meshes.size()];
+    std::copy(meshes.begin(), meshes.end(), scene->mMeshes);
+    return scene;
+}
+
+aiMatrix4x4 translation(float x, float y, float z) {
+    aiMatrix4x4 m;
+    return aiMatrix4x4::Translation(aiVector3D(x, y, z), m);
+}
+
+aiMatrix4x4 scaling(float s) {
+    aiMatrix4x4 m;
+    return aiMatrix4x4::Scaling(aiVector3D(s, s, s), m);
+}
+
+aiMatrix4x4 quarterTurnAboutZ() {
+    aiMatrix4x4 m;
+    return aiMatrix4x4::RotationZ(static_cast<float>(3.14159265358979 / 2), m);
+}
+
+aiMesh* oneTriangle() {
+    return makeMesh({{1, 2, 3}, {0, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+}
+
+struct PlacementCase {
+    const char* name;
+    std::vector<aiMatrix4x4> chain; // from the root down to the node with the mesh
+    meshtext::Point firstVertex;    // where (1, 2, 3) ends up
+};
+
+class NodePlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(NodePlacement, AppliesTheTransformsOfTheNodeAndAllItsAncestors) {
+    const auto& chain = GetParam().chain;
+    aiNode* node = makeNode(chain.back(), {0});
+    for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
+        node = makeNode(*it, {}, {node});
+    const auto scene = makeScene(node, {oneTriangle()});
+
+    const TriangleMesh merged = mergeScene(*scene);
+
+    ASSERT_EQ(merged.vertices.size(), 3u);
+    const meshtext::Point expected = GetParam().firstVertex;
+    EXPECT_NEAR(merged.vertices[0].x, expected.x, 1e-6);
+    EXPECT_NEAR(merged.vertices[0].y, expected.y, 1e-6);
+    EXPECT_NEAR(merged.vertices[0].z, expected.z, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, NodePlacement,
+    testing::Values(
+        PlacementCase{"Identity", {aiMatrix4x4()}, {1, 2, 3}},
+        PlacementCase{"RootTranslation", {translation(10, 0, 0)}, {11, 2, 3}},
+        // The parent's scale applies to the child's translation too.
+        PlacementCase{"ScaledParentOfMovedChild", {scaling(2), translation(0, 3, 0)}, {2, 10, 6}},
+        // ... but the child's scale does not reach the parent's translation.
+        PlacementCase{"MovedParentOfScaledChild", {translation(10, 0, 0), scaling(2)}, {12, 4, 6}},
+        PlacementCase{
+            "TurnedParentOfMovedChild", {quarterTurnAboutZ(), translation(1, 0, 0)}, {-2, 2, 3}},
+        PlacementCase{
+            "ThreeLevels", {translation(1, 0, 0), scaling(2), translation(0, 0, 1)}, {3, 4, 8}}),
+    [](const testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
+
+TEST(MergeScene, TakesAMeshOnceForEveryNodeThatPlacesIt) {
+    aiNode* root = makeNode(aiMatrix4x4(), {},
+                            {makeNode(aiMatrix4x4(), {0}), makeNode(translation(0, 5, 0), {0})});
+    const auto scene = makeScene(root, {oneTriangle()});
+
+    const TriangleMesh merged = mergeScene(*scene);
+
+    ASSERT_EQ(merged.vertices.size(), 6u);
+    ASSERT_EQ(merged.triangles.size(), 2u);
+    EXPECT_EQ(merged.vertices[3].y, 7.0);
+    const meshtext::Triangle second = merged.triangles[1];
+    EXPECT_EQ(std::vector<std::uint32_t>({second.a, second.b, second.c}),
+              std::vector<std::uint32_t>({3, 4, 5}));
+}
+
+TEST(MergeScene, FollowsTheMeshesOfANodeAndItsChildrenInOrder) {
+    aiMesh* first = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    aiMesh* second = makeMesh({{0, 0, 10}, {1, 0, 10}, {0, 1, 10}}, {{0, 1, 2}});
+    aiMesh* third = makeMesh({{0, 0, 20}, {1, 0, 20}, {0, 1, 20}}, {{0, 1, 2}});
+    aiNode* root = makeNode(aiMatrix4x4(), {1, 0}, {makeNode(aiMatrix4x4(), {2})});
+    const auto scene = makeScene(root, {first, second, third});
+
+    const TriangleMesh merged = mergeScene(*scene);
+
+    ASSERT_EQ(merged.vertices.size(), 9u);
+    EXPECT_EQ(merged.vertices[0].z, 10.0);
+    EXPECT_EQ(merged.vertices[3].z, 0.0);
+    EXPECT_EQ(merged.vertices[6].z, 20.0);
+}
+
+TEST(MergeScene, KeepsTrianglesOnlyAndOnlyTheVerticesTheyUse) {
+    // A point, a line, a quad and a triangle with a repeated corner are no triangles of the
+    // mesh; vertices 0, 1 and 2 are used by nothing else.
+    aiMesh* mesh =
+        makeMesh({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 0, 0}, {4, 0, 0}, {5, 1, 0}, {6, 1, 1}},
+                 {{0}, {1, 2}, {3, 4, 5}, {0, 1, 2, 3}, {5, 5, 6}, {6, 4, 3}});
+    const auto scene = makeScene(makeNode(aiMatrix4x4(), {0}), {mesh});
+
+    const TriangleMesh merged = mergeScene(*scene);
+
+    // Vertices are numbered in the order the kept triangles first use them.
+    ASSERT_EQ(merged.vertices.size(), 4u);
+    EXPECT_EQ(merged.vertices[0].x, 3.0);
+    EXPECT_EQ(merged.vertices[1].x, 4.0);
+    EXPECT_EQ(merged.vertices[2].x, 5.0);
+    EXPECT_EQ(merged.vertices[3].x, 6.0);
+    ASSERT_EQ(merged.triangles.size(), 2u);
+    const meshtext::Triangle last = merged.triangles[1];
+    EXPECT_EQ(std::vector<std::uint32_t>({last.a, last.b, last.c}),
+              std::vector<std::uint32_t>({3, 1, 0}));
+}
+
+TEST(MergeScene, ASceneWithoutTrianglesGivesAnEmptyMesh) {
+    aiScene noRoot;
+    EXPECT_TRUE(mergeScene(noRoot).triangles.empty());
+
+    const auto onlyLines =
+        makeScene(makeNode(aiMatrix4x4(), {0}), {makeMesh({{0, 0, 0}, {1, 1, 1}}, {{0, 1}})});
+    const TriangleMesh merged = mergeScene(*onlyLines);
+    EXPECT_TRUE(merged.triangles.empty());
+    EXPECT_TRUE(merged.vertices.empty());
+}
+
+struct LimitCase {
+    std::uint64_t maxVertices;
+    std::size_t meshVertices; // of which the one triangle uses three
+    bool accepted;
+};
+
+class VertexLimit : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(VertexLimit, CountsOnlyTheVerticesThatTrianglesUse) {
+    std::vector<aiVector3D> vertices(GetParam().meshVertices);
+    const auto scene = makeScene(makeNode(aiMatrix4x4(), {0}, {makeNode(aiMatrix4x4(), {0})}),
+                                 {makeMesh(vertices, {{0, 1, 2}})});
+    // Placed twice: six vertices in all.
+    if (GetParam().accepted) {
+        EXPECT_EQ(mergeScene(*scene, GetParam().maxVertices).vertices.size(), 6u);
+    } else {
+        try {
+            mergeScene(*scene, GetParam().maxVertices);
+            FAIL() << "no error";
+        } catch (const ImportError& error) {
+            EXPECT_NE(error.reason().find("more than " + std::to_string(GetParam().maxVertices) +
+                                          " vertices"),
+                      std::string::npos)
+                << error.reason();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, VertexLimit,
+                         testing::Values(LimitCase{6, 3, true}, LimitCase{5, 3, false},
+                                         LimitCase{6, 1000, true}, LimitCase{3, 1000, false}));
+
+struct BrokenSceneCase {
+    const char* name;
+    std::function<std::unique_ptr<aiScene>()> make;
+    const char* reason;
+};
+
+class BrokenScene : public testing::TestWithParam<BrokenSceneCase> {};
+
+TEST_P(BrokenScene, IsReportedNotReadPast) {
+    const auto scene = GetParam().make();
+    try {
+        mergeScene(*scene);
+        FAIL() << "no error";
+    } catch (const ImportError& error) {
+        EXPECT_NE(error.reason().find(GetParam().reason), std::string::npos) << error.reason();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, BrokenScene,
+    testing::Values(
+        BrokenSceneCase{"MeshThatDoesNotExist",
+                        [] { return makeScene(makeNode(aiMatrix4x4(), {5}), {oneTriangle()}); },
+                        "refers to mesh 5"},
+        BrokenSceneCase{"VertexThatDoesNotExist",
+                        [] {
+                            return makeScene(makeNode(aiMatrix4x4(), {0}),
+                                             {makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                                                       {{0, 1, 2}, {0, 9, 1}})});
+                        },
+                        "refers to vertex 9 of a mesh with 3 vertices"}),
+    [](const testing::TestParamInfo<BrokenSceneCase>& info) { return info.param.name; });
+
+TEST(MergeScene, ReportsANodeReachedTwice) {
+    aiNode* child = makeNode(aiMatrix4x4(), {0});
+    aiNode* root = makeNode(aiMatrix4x4(), {}, {child});
+    // The same child once more, as a broken importer might link it.
+    auto** children = new aiNode* [2] { child, child };
+    delete[] root->mChildren;
+    root->mChildren = children;
+    root->mNumChildren = 2;
+    const auto scene = makeScene(root, {oneTriangle()});
+
+    EXPECT_THROW(mergeScene(*scene), ImportError);
+
+    root->mNumChildren = 1; // so that the child is freed once
+}
+
+} // namespace
