@@ -55,7 +55,8 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "meshalon")
 set(CPACK_PACKAGE_VENDOR "Meshalon developers")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Debian's synopsis style: a noun phrase without a leading article.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small, fast viewer for one 3D triangle mesh")
 # Line breaks kept short for the control file's extended description.
 set(CPACK_PACKAGE_DESCRIPTION "Meshalon shows one 3D triangle mesh, a head built into the program,
 as red points or green wireframe on black. Three sliders turn it about
