@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace meshtext {
@@ -15,6 +16,13 @@ namespace {
 
 std::string systemReason(int error) {
     return error ? std::strerror(error) : "unknown reason";
+}
+
+mode_t currentUmask() {
+    // The only way to read it is to set it; put it straight back.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 
 // A file beside its final name that is removed again unless it was renamed away.
@@ -31,7 +39,13 @@ public:
         const int descriptor = ::mkstemp(pattern.data());
         if (descriptor < 0)
             return false;
+        // mkstemp makes the file private; the pair is meant to be read like any other file.
+        const bool madeReadable = ::fchmod(descriptor, 0666 & ~currentUmask()) == 0;
         ::close(descriptor);
+        if (!madeReadable) {
+            ::unlink(pattern.c_str());
+            return false;
+        }
         path_ = pattern;
         return true;
     }

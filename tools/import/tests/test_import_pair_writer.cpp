@@ -8,6 +8,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,6 +45,18 @@ TEST(WriteMeshPair, ReplacesAnOldPairAndLeavesNothingElse) {
     EXPECT_EQ(readFile(folder / "face-vertices.txt"), pointsText);
     EXPECT_EQ(readFile(folder / "face-index.txt"), trianglesText);
     EXPECT_EQ(entriesOf(folder.path()), pairOnly);
+}
+
+TEST(WriteMeshPair, GivesTheFilesTheUsualPermissions) {
+    // Temporary files start private; the pair must not stay so.
+    TemporaryFolder folder;
+    const mode_t mask = ::umask(022);
+    EXPECT_FALSE(writeMeshPair(folder.path().string(), points, triangles));
+    ::umask(mask);
+
+    const auto expected = importtest::fs::perms(0644);
+    EXPECT_EQ(importtest::fs::status(folder / "face-vertices.txt").permissions(), expected);
+    EXPECT_EQ(importtest::fs::status(folder / "face-index.txt").permissions(), expected);
 }
 
 TEST(WriteMeshPair, CreatesAMissingFolder) {
