@@ -2,11 +2,12 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace meshimport {
 
 inline constexpr const char* noTrianglesReason =
-    "has no triangles (points and lines are not faces)";
+    "has no triangles (points, lines and collapsed triangles are not faces)";
 
 // Why an import stopped, and the file at fault (empty while a stage does not know it yet).
 class ImportError : public std::runtime_error {

@@ -1,12 +1,11 @@
 #include "ModelReader.h"
 
 #include "ImportError.h"
+#include "MeshText.h"
 
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
-
-#include "MeshText.h"
 
 #include <cerrno>
 #include <cmath>
@@ -57,7 +56,7 @@ void checkFaces(const aiScene& scene, const std::string& path) {
             continue;
         for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
             const aiFace& face = mesh->mFaces[f];
-            if (face.mNumIndices < 3)
+            if (face.mNumIndices < 3 || face.mIndices == nullptr)
                 continue;
             anyFace = true;
             for (unsigned int i = 0; i < face.mNumIndices; ++i) {

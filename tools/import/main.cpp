@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 
 namespace {
@@ -20,12 +21,19 @@ void printUsage(std::ostream& out) {
         << "Reads MODEL in any format assimp reads (OBJ, PLY, STL, OFF, glTF 2 and more),\n"
         << "merges the triangles of all its meshes with their node transforms applied,\n"
         << "centres the result on the origin, scales it to a height of 1 and writes\n"
-        << meshtext::vertexFileName << " and " << meshtext::indexFileName << " into OUTPUT_DIR\n"
-        << "(created if missing). Configure Meshalon with -DMESHALON_MESH_DIR=OUTPUT_DIR\n"
-        << "to compile that mesh in. Either both files are replaced or neither.\n"
+        << meshtext::vertexFileName << " and " << meshtext::indexFileName
+        << " into OUTPUT_DIR, which is created if missing.\n"
+        << "Either both files are replaced or neither.\n"
+        << "\n"
+        << "To compile the mesh into the viewer, configure Meshalon with\n"
+        << "  cmake -DMESHALON_MESH_DIR=OUTPUT_DIR ...\n"
         << "\n"
         << "Exit status: 0 on success, 1 when the model cannot be imported or written,\n"
         << "2 for a wrong command line.\n";
+}
+
+std::string counted(std::size_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 std::string point(const meshtext::Point& p) {
@@ -57,10 +65,12 @@ int main(int argc, char* argv[]) {
     try {
         const meshimport::ImportedMesh imported = meshimport::importModel(model, output, options);
         const meshimport::BoundingBox box = meshimport::boundingBoxOf(imported.mesh.vertices);
+        // Three vertices at least, but there may be a single triangle.
         std::cout << programName << ": " << output << ": " << imported.mesh.vertices.size()
-                  << " vertices, " << imported.mesh.triangles.size() << " triangles; bounding box "
-                  << point(imported.sourceBox.min) << " to " << point(imported.sourceBox.max)
-                  << ", written as " << point(box.min) << " to " << point(box.max) << std::endl;
+                  << " vertices, " << counted(imported.mesh.triangles.size(), "triangle")
+                  << "; bounding box " << point(imported.sourceBox.min) << " to "
+                  << point(imported.sourceBox.max) << ", written as " << point(box.min) << " to "
+                  << point(box.max) << std::endl;
         return 0;
     } catch (const meshimport::ImportError& error) {
         std::cerr << programName << ": " << error.file() << ": " << error.reason() << std::endl;

@@ -122,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadModelCase{"UnknownFormat", "unknown.xyzzy", "cannot read as a model"},
                     BadModelCase{"Broken", "broken.gltf", "cannot read as a model"},
                     BadModelCase{"NoFaces", "no-faces.obj", "has no triangles"},
+                    BadModelCase{"OnlyACollapsedTriangle", "degenerate.obj", "has no triangles"},
                     BadModelCase{"ZeroHeight", "flat.obj", "has zero height"},
                     BadModelCase{"NotFinite", "not-finite.ply", "not a finite number"}),
     [](const testing::TestParamInfo<BadModelCase>& info) { return info.param.name; });
