@@ -1,0 +1,35 @@
+#pragma once
+
+// The front surface of a head and neck as a height field: for each height y the surface spans
+// x from -halfWidth(y) to halfWidth(y) and lies at z = depth(x, y). Upright, facing +z, not yet
+// tilted or scaled. Every feature is symmetric in x.
+
+namespace headgen {
+
+// Where the neck's bottom edge ends on either side. The mesh builder adjusts it so that the
+// last vertex of the finished file lands on its required place.
+struct NeckCorner {
+    double halfWidth = 0.075;
+    double depth = -0.13;
+};
+
+class HeadShape {
+public:
+    explicit HeadShape(NeckCorner neckCorner = {});
+
+    static constexpr double top = 0.5;     // the crown
+    static constexpr double bottom = -0.5; // the neck's bottom edge
+
+    double halfWidth(double y) const;
+    double depth(double x, double y) const;
+
+private:
+    double neckHalfWidth(double y) const;
+    double neckBackDepth(double y) const;
+    double headDepth(double x, double y) const;
+    double neckDepth(double x, double y) const;
+
+    NeckCorner neckCorner;
+};
+
+} // namespace headgen
