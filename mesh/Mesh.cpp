@@ -14,19 +14,22 @@ namespace {
 constexpr int fieldsUsed = 3;
 
 // Splits at every comma, keeping empty parts, and returns how many of the first three
-// fields the line has. Later fields are not looked at.
+// fields the line has. Later fields are not looked at. One pass over the characters: a
+// search and a bounds-checked sub-string per field cost more than the scan itself.
 int firstFields(const QString& line, QStringRef (&fields)[fieldsUsed]) {
+    const QChar* const text = line.constData();
+    const int length = line.size();
+    int found = 0;
     int start = 0;
-    for (int i = 0; i < fieldsUsed; ++i) {
-        const int comma = line.indexOf(QLatin1Char(','), start);
-        if (comma < 0) {
-            fields[i] = line.midRef(start);
-            return i + 1;
+    for (int i = 0; found < fieldsUsed; ++i) {
+        if (i == length || text[i] == QLatin1Char(',')) {
+            fields[found++] = QStringRef(&line, start, i - start);
+            if (i == length)
+                break;
+            start = i + 1;
         }
-        fields[i] = line.midRef(start, comma - start);
-        start = comma + 1;
     }
-    return fieldsUsed;
+    return found;
 }
 
 // Calls onLine with the first three fields of every line of the file; returns the number

@@ -1,0 +1,192 @@
+// Loading and rotating the mesh: the built-in one against plain yardsticks in the same run,
+// and generated ones of growing size to see that the cost per vertex stays flat.
+
+#include "mesh/Mesh.h"
+#include "mesh/Rotation.h"
+#include "support/BenchmarkResults.h"
+#include "support/BenchmarkSetup.h"
+#include "support/ContiguousRotation.h"
+#include "support/FigureTable.h"
+#include "support/FromCharsMesh.h"
+#include "support/GeneratedMesh.h"
+
+#include <QResource>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+std::string_view resourceBytes(const QString& path) {
+    const QResource resource(path);
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
+        qFatal("%s is not an uncompressed resource", qPrintable(path));
+    return {reinterpret_cast<const char*>(resource.data()), static_cast<size_t>(resource.size())};
+}
+
+std::int64_t builtInBytes() {
+    return static_cast<std::int64_t>(resourceBytes(Mesh::builtInVertexPath).size() +
+                                     resourceBytes(Mesh::builtInIndexPath).size());
+}
+
+// Made once and kept: writing the largest takes a moment.
+const GeneratedMesh& generatedMesh(int vertexCount) {
+    static std::map<int, std::unique_ptr<GeneratedMesh>> made;
+    auto& mesh = made[vertexCount];
+    if (!mesh)
+        mesh = std::make_unique<GeneratedMesh>(vertexCount);
+    return *mesh;
+}
+
+void loadBuiltIn(benchmark::State& state) {
+    for (auto _ : state) {
+        const Mesh mesh;
+        benchmark::DoNotOptimize(mesh.faces.data());
+    }
+    state.SetBytesProcessed(state.iterations() * builtInBytes());
+}
+
+void loadBuiltInWithFromChars(benchmark::State& state) {
+    for (auto _ : state) {
+        const FromCharsMesh mesh(resourceBytes(Mesh::builtInVertexPath),
+                                 resourceBytes(Mesh::builtInIndexPath));
+        benchmark::DoNotOptimize(mesh.faces.data());
+    }
+    state.SetBytesProcessed(state.iterations() * builtInBytes());
+}
+
+// One slider step back and forth, so that the coordinates stay where they were.
+template <typename Vertices, typename Rotate>
+void rotateSteps(benchmark::State& state, Vertices& vertices, Rotate rotate) {
+    int degrees = 0;
+    for (auto _ : state) {
+        const int next = 1 - degrees;
+        rotate(vertices, Axis::Y, degrees, next);
+        degrees = next;
+        benchmark::ClobberMemory();
+    }
+}
+
+void rotateBuiltIn(benchmark::State& state) {
+    const Mesh mesh;
+    rotateSteps(state, mesh.vertices, rotateVertices);
+}
+
+void rotateBuiltInContiguous(benchmark::State& state) {
+    const Mesh mesh;
+    std::vector<Vertex> coordinates;
+    for (const Vertex* vertex : mesh.vertices)
+        coordinates.push_back(*vertex);
+    rotateSteps(state, coordinates, rotateContiguous);
+}
+
+void loadGenerated(benchmark::State& state, int vertexCount) {
+    const GeneratedMesh& generated = generatedMesh(vertexCount);
+    for (auto _ : state) {
+        const Mesh mesh(generated.vertexPath(), generated.indexPath());
+        if (static_cast<int>(mesh.vertices.size()) != vertexCount)
+            state.SkipWithError("the generated mesh did not load");
+    }
+    state.SetBytesProcessed(state.iterations() * generated.bytes());
+    state.SetItemsProcessed(state.iterations() * vertexCount);
+}
+
+void rotateGenerated(benchmark::State& state, int vertexCount) {
+    const GeneratedMesh& generated = generatedMesh(vertexCount);
+    const Mesh mesh(generated.vertexPath(), generated.indexPath());
+    rotateSteps(state, mesh.vertices, rotateVertices);
+    state.SetItemsProcessed(state.iterations() * vertexCount);
+}
+
+std::string countName(int count) {
+    if (count % 1000000 == 0)
+        return std::to_string(count / 1000000) + "M";
+    if (count % 1000 == 0)
+        return std::to_string(count / 1000) + "k";
+    return std::to_string(count);
+}
+
+void addComparison(FigureTable& table, const BenchmarkResults& results, const std::string& figure,
+                   const std::string& name, const std::string& baseline,
+                   const std::string& baselineName, const std::string& goal,
+                   std::int64_t bytes = 0) {
+    const auto value = results.seconds(name);
+    const auto base = results.seconds(baselineName);
+    if (!value || !base)
+        return;
+    const auto describe = [bytes](double seconds) {
+        std::string text = formatSeconds(seconds);
+        if (bytes > 0)
+            text += " (" + formatNumber(seconds * 1e9 / double(bytes), "ns/byte") + ")";
+        return text;
+    };
+    table.add(figure, describe(*value), baseline, describe(*base), *value / *base, goal);
+}
+
+// Cost per vertex at each size; the ratio is the dearest over the cheapest.
+void addFlatness(FigureTable& table, const BenchmarkResults& results, const std::string& figure,
+                 const std::string& prefix, const std::vector<int>& sizes) {
+    std::string values;
+    std::string names;
+    double cheapest = 0;
+    double dearest = 0;
+    for (const int size : sizes) {
+        const auto seconds = results.seconds(prefix + "/" + countName(size));
+        if (!seconds)
+            return;
+        const double perVertex = *seconds / size;
+        cheapest = cheapest == 0 ? perVertex : std::min(cheapest, perVertex);
+        dearest = std::max(dearest, perVertex);
+        values += (values.empty() ? "" : " / ") + formatSeconds(perVertex);
+        names += (names.empty() ? "" : " / ") + countName(size);
+    }
+    table.add(figure + ", per vertex, " + names + " vertices", values, "cheapest size per vertex",
+              formatSeconds(cheapest), dearest / cheapest, "≤ 1.5× (dearest over cheapest)");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const BenchmarkOptions options = setUpBenchmarks(argc, argv);
+    const std::vector<int> sizes = options.smoke ? std::vector<int>{100, 1000, 3000}
+                                                 : std::vector<int>{10000, 100000, 1000000};
+
+    benchmark::RegisterBenchmark("load/builtin", loadBuiltIn)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("load/builtin/from_chars", loadBuiltInWithFromChars)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("rotate/builtin", rotateBuiltIn)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("rotate/builtin/contiguous", rotateBuiltInContiguous)
+        ->Unit(benchmark::kMicrosecond);
+    for (const int size : sizes) {
+        benchmark::RegisterBenchmark(("load/" + countName(size)).c_str(), loadGenerated, size)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("rotate/" + countName(size)).c_str(), rotateGenerated, size)
+            ->Unit(benchmark::kMicrosecond);
+    }
+
+    BenchmarkResults results;
+    benchmark::RunSpecifiedBenchmarks(&results);
+    benchmark::Shutdown();
+
+    const Mesh builtIn;
+    const std::string builtInSize = std::to_string(builtIn.vertices.size()) + " vertices, " +
+                                    std::to_string(builtIn.faces.size()) + " faces";
+    FigureTable table;
+    addComparison(table, results, "Loading the built-in mesh (" + builtInSize + ")", "load/builtin",
+                  "std::from_chars parse of the same bytes into the same records",
+                  "load/builtin/from_chars", "≤ 8×", builtInBytes());
+    addComparison(table, results, "Rotation step over the built-in mesh", "rotate/builtin",
+                  "same arithmetic over a contiguous array", "rotate/builtin/contiguous", "≤ 1.5×");
+    addFlatness(table, results, "Loading generated meshes", "load", sizes);
+    addFlatness(table, results, "Rotation step over generated meshes", "rotate", sizes);
+
+    std::cout << '\n';
+    FigureTable::printHeader(std::cout);
+    table.printRows(std::cout);
+    if (!options.tablePath.empty())
+        table.appendRowsTo(options.tablePath);
+    return 0;
+}

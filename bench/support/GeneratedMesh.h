@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdint>
+
+// A grid-shaped surface of exactly the given number of vertices, about two triangles per
+// vertex like the built-in head, written in the two text formats to a temporary folder.
+class GeneratedMesh {
+public:
+    explicit GeneratedMesh(int vertexCount);
+
+    QString vertexPath() const;
+    QString indexPath() const;
+    int vertexCount() const { return vertices; }
+    // Both files together.
+    std::int64_t bytes() const;
+
+private:
+    QTemporaryDir folder;
+    int vertices;
+};
