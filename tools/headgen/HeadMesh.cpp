@@ -21,6 +21,7 @@ constexpr HalfSizes kBox{0.272844, 0.5, 0.18552};
 constexpr double kCornerX = 0.0781794;
 constexpr double kCornerZ = -0.0282644;
 constexpr int kNeckFitPasses = 30;
+constexpr double kSettled = 1e-10; // far below the written precision
 
 struct Surface {
     HeadMesh mesh;
@@ -71,17 +72,16 @@ void require(bool condition, const std::string& what) {
 
 HeadMesh buildHeadMesh() {
     // The box depends a little on the neck (through the row spacing), so size the neck, fit,
-    // and repeat until the corner stays put.
+    // and repeat until the corner stays put; two or three passes do.
     NeckCorner corner;
     Surface surface = buildSurface(HeadShape(corner));
     for (int pass = 0; pass < kNeckFitPasses; ++pass) {
         const NeckCorner next = cornerFor(surface.map);
-        const bool settled = std::abs(next.halfWidth - corner.halfWidth) < 1e-13 &&
-                             std::abs(next.depth - corner.depth) < 1e-13;
+        if (std::abs(next.halfWidth - corner.halfWidth) < kSettled &&
+            std::abs(next.depth - corner.depth) < kSettled)
+            break;
         corner = next;
         surface = buildSurface(HeadShape(corner));
-        if (settled)
-            break;
     }
     const meshtext::Point& last = surface.mesh.points.back();
     require(meshtext::vertexLine(last) == "0.0781794,-0.5,-0.0282644",

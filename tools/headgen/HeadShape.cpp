@@ -17,20 +17,20 @@ constexpr double kNasionY = 0.185; // top of the nose, between the eyes
 constexpr double kNoseTipY = 0.02;
 constexpr double kNoseBaseY = 0.0;
 constexpr double kMouthY = -0.055;
-constexpr double kJawAngleY = -0.04; // the jaw turns in towards the chin below this
-constexpr double kChinY = -0.13;
-constexpr double kChinBottomY = -0.175;
-constexpr double kNeckTopY = -0.12;
+constexpr double kJawAngleY = -0.03; // the jaw turns in towards the chin below this
+constexpr double kChinY = -0.155;
+constexpr double kChinBottomY = -0.205;
+constexpr double kNeckTopY = -0.13;
 
 // Sizes.
 constexpr double kSkullHalfWidth = 0.205;
 constexpr double kJawHalfWidth = 0.17;
 constexpr double kEyeX = 0.088;
-constexpr double kEarReach = 0.055; // how far an ear stands out from the skull
+constexpr double kEarReach = 0.05; // how far an ear stands out from the skull
 constexpr double kEarHalfHeight = 0.085;
 constexpr double kFaceDepth = 0.245; // from the cut plane to the front of the face
 constexpr double kCutDepth = -0.14;  // the plane through the ears that bounds the surface
-constexpr double kNeckTopHalfWidth = 0.1;
+constexpr double kNeckTopHalfWidth = 0.09;
 constexpr double kNeckDepth = 0.1;   // from the neck's sides to its front
 constexpr double kJoinRadius = 0.03; // how round the fold between chin and neck is
 
@@ -76,7 +76,9 @@ double skullHalfWidth(double y) {
     if (y >= kJawAngleY)
         return kJawHalfWidth +
                (kSkullHalfWidth - kJawHalfWidth) * smoothstep(kJawAngleY, kTempleY, y);
-    return kJawHalfWidth * superellipse((kJawAngleY - y) / (kJawAngleY - kChinBottomY), 1.5);
+    // The jaw runs in towards the chin and rounds off under it.
+    const double t = std::clamp((kJawAngleY - y) / (kJawAngleY - kChinBottomY), 0.0, 1.0);
+    return kJawHalfWidth * std::pow(1.0 - t, 0.7);
 }
 
 // Distance from the cut plane to the front of the face on the middle line.
@@ -115,9 +117,12 @@ double brows(double x, double y) {
 
 double eyes(double x, double y) {
     const double socket =
-        -0.035 * plateau(ellipseDistance(x, y, kEyeX, kEyeY + 0.004, 0.048, 0.03), 3.0);
-    const double eyeball = 0.022 * plateau(ellipseDistance(x, y, kEyeX, kEyeY, 0.027, 0.0135), 2.5);
-    return socket + eyeball;
+        -0.04 * plateau(ellipseDistance(x, y, kEyeX, kEyeY + 0.004, 0.052, 0.033), 3.0);
+    const double eyeball = 0.024 * plateau(ellipseDistance(x, y, kEyeX, kEyeY, 0.028, 0.013), 2.5);
+    // The fold of the upper lid, an arc just above the eyeball.
+    const double lidY = kEyeY + 0.017 - 0.012 * square((x - kEyeX) / 0.03);
+    const double fold = -0.006 * gauss((y - lidY) / 0.004) * gauss((x - kEyeX) / 0.03);
+    return socket + eyeball + fold;
 }
 
 double nose(double x, double y) {
@@ -169,7 +174,7 @@ double earReach(double y) {
 
 // The ear as a flap: s runs from 0 at the skull to 1 at the rim.
 double earDepth(double s, double y) {
-    const double flare = 0.012 * s;
+    const double flare = -0.045 * s; // the ear is turned back
     const double rim = 0.008 * gauss((s - 0.85) / 0.15);
     const double hollow = -0.01 * gauss((s - 0.4) / 0.22) * gauss((y - kEarY + 0.01) / 0.035);
     return kCutDepth + flare + rim + hollow;
@@ -177,7 +182,11 @@ double earDepth(double s, double y) {
 
 double neckRelief(double x, double y) {
     const double adamsApple = 0.008 * bump(x, y, 0.0, -0.29, 0.018, 0.03);
-    return adamsApple;
+    // The two long muscles from behind the ears down to the breastbone.
+    const double t = std::clamp((kNeckTopY - y) / (kNeckTopY - HeadShape::bottom), 0.0, 1.0);
+    const double muscleX = 0.07 - 0.055 * t;
+    const double muscles = 0.01 * gauss((x - muscleX) / 0.014) * smoothstep(0.0, 0.2, t);
+    return adamsApple + muscles;
 }
 
 } // namespace

@@ -7,10 +7,11 @@
 namespace headgen {
 
 // Where the neck's bottom edge ends on either side. The mesh builder adjusts it so that the
-// last vertex of the finished file lands on its required place.
+// last vertex of the finished file lands on its required place; the defaults are close to
+// where that ends up, which saves passes.
 struct NeckCorner {
-    double halfWidth = 0.075;
-    double depth = -0.13;
+    double halfWidth = 0.0727;
+    double depth = -0.172;
 };
 
 class HeadShape {

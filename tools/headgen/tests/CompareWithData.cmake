@@ -1,0 +1,17 @@
+# Runs the head generator into a fresh folder and compares both files byte for byte with the
+# committed ones. Called by ctest with -DHEADGEN=<exe> -DOUTPUT=<folder> -DDATA=<data folder>.
+file(REMOVE_RECURSE "${OUTPUT}")
+file(MAKE_DIRECTORY "${OUTPUT}")
+execute_process(COMMAND "${HEADGEN}" "${OUTPUT}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "headgen failed: ${result}")
+endif()
+foreach(name face-vertices.txt face-index.txt)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUTPUT}/${name}" "${DATA}/${name}"
+        RESULT_VARIABLE different)
+    if(different)
+        message(FATAL_ERROR "${DATA}/${name} is not what headgen writes; regenerate it with "
+            "headgen ${DATA} (see the README, \"The built-in mesh\")")
+    endif()
+endforeach()
+file(REMOVE_RECURSE "${OUTPUT}")
