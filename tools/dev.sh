@@ -2,6 +2,10 @@
 # Sets up a Debian/Ubuntu machine, builds Meshalon in Release, then runs it or its tests.
 #   tools/dev.sh run    install what is missing, build, start the viewer
 #   tools/dev.sh test   install what is missing, build, run every test (under Xvfb without a display)
+#   tools/dev.sh sanitize
+#                       the same tests, built with clang, AddressSanitizer, LeakSanitizer and UBSan
+#   tools/dev.sh fuzz [SECONDS]
+#                       build the libFuzzer targets (tests/fuzz) and run each for SECONDS (60)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,6 +31,63 @@ build_release() {
     cmake --build "$build" --parallel
 }
 
+# The sanitizer and fuzz builds have folders of their own, so the Release build stays as it is.
+sanitize_build="${MESHALON_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
+fuzz_build="${MESHALON_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+
+build_with_clang() {
+    local folder="$1"
+    shift
+    cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMESHALON_BUILD_BENCHMARKS=OFF \
+        -DMESHALON_WERROR="${MESHALON_WERROR:-OFF}" "$@"
+}
+
+# Every finding ends the program that made it; leak checking stays on, and only the outside
+# libraries named in tools/lsan.supp are forgiven.
+export_sanitizer_options() {
+    export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:detect_stack_use_after_return=1"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+    export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+}
+
+# Mesa unloads its driver when the display closes, before the leak check at exit: what the
+# driver still held would then be reported from an unknown module, past any suppression.
+# Loaded up front, the driver stays, and its globals still point at those blocks.
+mesa_driver() {
+    local driver
+    for driver in /usr/lib/*/dri/swrast_dri.so /usr/lib64/dri/swrast_dri.so; do
+        [ -f "$driver" ] && echo "$driver" && return
+    done
+    echo ""
+}
+
+# Runs every fuzzer for the given seconds, from the committed seeds in tests/fuzz/corpus/NAME
+# plus what earlier runs found (kept in the build folder); prints libFuzzer's closing figures.
+run_fuzzers() {
+    local seconds="$1" fuzzer name log status=0
+    for fuzzer in "$fuzz_build"/tests/fuzz/fuzz_*; do
+        [ -x "$fuzzer" ] || continue
+        name="$(basename "$fuzzer")"
+        name="${name#fuzz_}"
+        mkdir -p "$fuzz_build/corpus/$name" "$fuzz_build/artifacts/$name"
+        log="$fuzz_build/fuzz_$name.log"
+        echo "fuzz_$name: ${seconds} s, log in $log"
+        local dictionary=()
+        [ -f "$root/tests/fuzz/$name.dict" ] && dictionary=(-dict="$root/tests/fuzz/$name.dict")
+        if "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+            "${dictionary[@]}" -artifact_prefix="$fuzz_build/artifacts/$name/" \
+            "$fuzz_build/corpus/$name" "$root/tests/fuzz/corpus/$name" >"$log" 2>&1; then
+            grep -E '^(#[0-9]+ +DONE|Done|stat::)' "$log" || tail -n 5 "$log"
+        else
+            tail -n 80 "$log"
+            echo "fuzz_$name found a fault; the input is in $fuzz_build/artifacts/$name/" >&2
+            status=1
+        fi
+    done
+    return $status
+}
+
 with_display() {
     if [ -n "${DISPLAY:-}" ]; then
         "$@"
@@ -46,8 +107,23 @@ test)
     build_release
     with_display ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
     ;;
+sanitize)
+    install_missing
+    build_with_clang "$sanitize_build" -DMESHALON_SANITIZE=ON
+    cmake --build "$sanitize_build" --parallel
+    export_sanitizer_options
+    with_display env LD_PRELOAD="$(mesa_driver)" \
+        ctest --test-dir "$sanitize_build" --output-on-failure --parallel "$(nproc)"
+    ;;
+fuzz)
+    install_missing
+    build_with_clang "$fuzz_build" -DMESHALON_FUZZ=ON
+    cmake --build "$fuzz_build" --parallel --target meshalon_fuzzers
+    export_sanitizer_options
+    run_fuzzers "${2:-60}"
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|sanitize|fuzz [seconds]" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,322 @@
+// Mesh files that no exporter writes: garbage, odd encodings and line ends, numbers that are not,
+// indices that point nowhere. Each must load without reading outside the lists (the sanitizer
+// build proves that), with memory in proportion to the input, and must then draw and turn.
+
+#include "mesh/Mesh.h"
+#include "mesh/Rotation.h"
+#include "support/LogCapture.h"
+#include "support/MeshFixture.h"
+#include "view/ObjectView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+using Coordinates = std::vector<std::vector<double>>;
+using Corners = std::vector<std::vector<int>>;
+Q_DECLARE_METATYPE(Coordinates)
+Q_DECLARE_METATYPE(Corners)
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr int tenMegabytes = 10 * 1024 * 1024;
+
+// NaN stands for itself here, so that a row can say where one is expected.
+bool sameCoordinates(const Coordinates& actual, const Coordinates& expected) {
+    if (actual.size() != expected.size())
+        return false;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        for (size_t k = 0; k < 3; ++k) {
+            const double a = actual[i][k];
+            const double e = expected[i][k];
+            if (!(a == e || (std::isnan(a) && std::isnan(e))))
+                return false;
+        }
+    }
+    return true;
+}
+
+Coordinates coordinatesOf(const Mesh& mesh) {
+    Coordinates result;
+    for (const Vertex* v : mesh.vertices)
+        result.push_back({v->x, v->y, v->z});
+    return result;
+}
+
+// Faces as positions in the vertex list; -1 would be a corner that is not one of its records.
+Corners cornersOf(const Mesh& mesh) {
+    const auto position = [&mesh](const Vertex* v) {
+        const auto found = std::find(mesh.vertices.begin(), mesh.vertices.end(), v);
+        return found == mesh.vertices.end() ? -1 : int(found - mesh.vertices.begin());
+    };
+    Corners result;
+    for (const Face* f : mesh.faces)
+        result.push_back({position(f->a), position(f->b), position(f->c)});
+    return result;
+}
+
+// Lines as a text stream sees them: every LF ends one, and a last line may lack it.
+size_t linesIn(const QByteArray& bytes) {
+    return size_t(bytes.count('\n')) + (bytes.isEmpty() || bytes.endsWith('\n') ? 0 : 1);
+}
+
+// Resident memory from /proc, in KiB: "VmRSS" now, "VmHWM" the peak since the last reset.
+long residentKilobytes(const char* field) {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).replace("kB", "").trimmed().toLong();
+    }
+    return -1;
+}
+
+// Sets the peak to what is resident now, so that each row measures its own.
+bool resetPeakResident() {
+    QFile clearRefs("/proc/self/clear_refs");
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+// The sanitizer's allocator keeps freed blocks in quarantine instead of giving them back, so
+// every buffer a growing line went through stays resident there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long memoryPerInputByte = 16;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long memoryPerInputByte = 16;
+#else
+constexpr long memoryPerInputByte = 4;
+#endif
+#else
+constexpr long memoryPerInputByte = 4;
+#endif
+
+// All the bytes of a literal, NULs included.
+template <size_t size> QByteArray literal(const char (&text)[size]) {
+    return QByteArray(text, int(size - 1));
+}
+
+QByteArray repeated(const QByteArray& piece, int times) {
+    QByteArray bytes;
+    bytes.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i)
+        bytes += piece;
+    return bytes;
+}
+
+// Bytes from 0x80 to 0xFF: never a digit, a comma or a line end in any decoding the stream
+// picks for them, so whatever they spell reads as 0.
+QByteArray highBytes(std::mt19937& random, int count) {
+    std::uniform_int_distribution<int> byte(0x80, 0xff);
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += char(byte(random));
+    return bytes;
+}
+
+// Any byte but a comma, after a plain first byte so that no byte-order mark is seen.
+QByteArray garbageWithoutCommas(std::mt19937& random, int count) {
+    std::uniform_int_distribution<int> byte(0, 255);
+    QByteArray bytes("x");
+    while (bytes.size() < count) {
+        const char c = char(byte(random));
+        if (c != ',')
+            bytes += c;
+    }
+    return bytes;
+}
+
+QByteArray utf16le(const QString& text) {
+    QByteArray bytes("\xff\xfe", 2);
+    for (const QChar c : text) {
+        bytes += char(c.unicode() & 0xff);
+        bytes += char(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
+} // namespace
+
+class HostileInputTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        view.resize(200, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+    }
+
+    void loadsWithoutHarm_data() {
+        QTest::addColumn<QByteArray>("vertexText");
+        QTest::addColumn<QByteArray>("indexText");
+        QTest::addColumn<Coordinates>("vertices");
+        QTest::addColumn<Corners>("faces");
+        QTest::addColumn<int>("vertexLinesSkipped");
+        QTest::addColumn<int>("indexLinesSkipped");
+
+        std::mt19937 random(8);
+        const std::vector<double> origin{0, 0, 0};
+        const Coordinates threeVertices{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+        const QByteArray threeVertexLines = "1,2,3\n4,5,6\n7,8,9\n";
+
+        // Every line is skipped and counted; nothing is made of them.
+        const QByteArray noCommas = garbageWithoutCommas(random, 64 * 1024);
+        QTest::newRow("binary garbage without commas")
+            << noCommas << noCommas << Coordinates{} << Corners{} << int(linesIn(noCommas))
+            << int(linesIn(noCommas));
+
+        // Three fields of garbage a line: each line is a record of zeros.
+        QByteArray garbageFields("\x80"); // no byte-order mark, whatever follows
+        for (int i = 0; i < 1000; ++i) {
+            garbageFields += highBytes(random, 1 + i % 20) + ',' + highBytes(random, 7) + ',' +
+                             highBytes(random, 1 + i % 3) + (i % 2 ? "\n" : "\r\n");
+        }
+        QTest::newRow("binary garbage in three fields")
+            << garbageFields << garbageFields << Coordinates(1000, origin)
+            << Corners(1000, {0, 0, 0}) << 0 << 0;
+
+        // A NUL is a character like any other: a field holding one does not convert.
+        QTest::newRow("NUL bytes")
+            << literal("1,2\0,3\n\0\0\0\n4,5,6\n\0,\0,\0\n") << literal("0,1\0,2\n\0\n2,\0,1\n")
+            << Coordinates{{1, 0, 3}, {4, 5, 6}, {0, 0, 0}} << Corners{{0, 0, 2}, {2, 0, 1}} << 1
+            << 1;
+
+        // One line of 10 MB: one record, the third field a number too large for a double.
+        QTest::newRow("10 MB line without a line end, a huge number")
+            << "0.5,0.25," + QByteArray(tenMegabytes, '7') << "0,0," + QByteArray(tenMegabytes, '0')
+            << Coordinates{{0.5, 0.25, infinity}} << Corners{{0, 0, 0}} << 0 << 0;
+        QTest::newRow("10 MB line without a line end, many fields")
+            << "0.5,0.25,0.125" + repeated(",9", tenMegabytes / 2)
+            << "0,0,0" + repeated(",1", tenMegabytes / 2) << Coordinates{{0.5, 0.25, 0.125}}
+            << Corners{{0, 0, 0}} << 0 << 0;
+        QTest::newRow("10 MB of commas")
+            << QByteArray(tenMegabytes, ',') << QByteArray(tenMegabytes, ',') << Coordinates{origin}
+            << Corners{{0, 0, 0}} << 0 << 0;
+
+        // A lone CR ends no line: the file is one line, whose third field runs into the next.
+        QTest::newRow("CR-only line ends")
+            << QByteArray("1,2,3\r4,5,6\r7,8,9\r") << QByteArray("0,0,0\r0,0,0\r")
+            << Coordinates{{1, 2, 0}} << Corners{{0, 0, 0}} << 0 << 0;
+        // A CR left before the LF is white space at the end of the field.
+        QTest::newRow("CR CR LF line ends")
+            << QByteArray("1,2,3\r\r\n4,5,6\r\r\n") << QByteArray("0,1,1\r\r\n")
+            << Coordinates{{1, 2, 3}, {4, 5, 6}} << Corners{{0, 1, 1}} << 0 << 0;
+
+        // A byte-order mark at the start picks the encoding and is dropped; anywhere else it
+        // is a character that spoils its field.
+        QTest::newRow("UTF-8 byte-order mark")
+            << QByteArray("\xef\xbb\xbf"
+                          "1,2,3\n\xef\xbb\xbf"
+                          "4,5,6\n7,8,9\n")
+            << QByteArray("\xef\xbb\xbf"
+                          "0,1,2\r\n")
+            << Coordinates{{1, 2, 3}, {0, 5, 6}, {7, 8, 9}} << Corners{{0, 1, 2}} << 0 << 0;
+        QTest::newRow("UTF-16 byte-order mark")
+            << utf16le("1,2,3\n4,5,6\n7,8,9\n") << utf16le("2,1,0\r\n") << threeVertices
+            << Corners{{2, 1, 0}} << 0 << 0;
+
+        // Outside 0..2 the line is skipped; too large for an int is 0; base 10 only.
+        QTest::newRow("negative, huge and out-of-range indices")
+            << threeVertexLines
+            << QByteArray("-1,0,1\n0,1,3\n2147483647,0,0\n-2147483648,0,0\n"
+                          "2147483648,1,2\n99999999999999999999,1,2\n+1,-0,2\n 1, 2 ,2\n"
+                          "0x1,1e0,1.0\n")
+            << threeVertices << Corners{{0, 1, 2}, {0, 1, 2}, {1, 0, 2}, {1, 2, 2}, {0, 0, 0}} << 0
+            << 4;
+
+        // The number conversion reads "nan" and "inf" in any case; an exponent beyond a double
+        // gives an infinity, one below gives 0; signed "nan" and other words give 0.
+        QTest::newRow("nan and inf fields")
+            << QByteArray("nan,inf,-inf\nNaN,INF,+inf\n1e999,-1e999,1e-999\n-nan,+nan,infinity\n")
+            << QByteArray("nan,inf,1\n")
+            << Coordinates{{notANumber, infinity, -infinity},
+                           {notANumber, infinity, infinity},
+                           {infinity, -infinity, 0},
+                           origin}
+            << Corners{{0, 0, 1}} << 0 << 0;
+
+        // With no vertices every index is out of range.
+        QTest::newRow("empty vertex file, full index file")
+            << QByteArray() << repeated("0,1,2\r\n", 100) << Coordinates{} << Corners{} << 0 << 100;
+        QTest::newRow("vertex file with no faces")
+            << threeVertexLines << QByteArray() << threeVertices << Corners{} << 0 << 0;
+
+        QTest::newRow("only commas")
+            << QByteArray(",,,,,\n,,\n,\n,,,\n") << QByteArray(",,,\n,\n,,\n")
+            << Coordinates{origin, origin, origin} << Corners{{0, 0, 0}, {0, 0, 0}} << 1 << 1;
+
+        // Skipped lines cost nothing to keep.
+        QTest::newRow("a million empty lines")
+            << QByteArray(1000000, '\n') << QByteArray(1000000, '\n') << Coordinates{} << Corners{}
+            << 1000000 << 1000000;
+    }
+
+    void loadsWithoutHarm() {
+        QFETCH(QByteArray, vertexText);
+        QFETCH(QByteArray, indexText);
+        QFETCH(Coordinates, vertices);
+        QFETCH(Corners, faces);
+        QFETCH(int, vertexLinesSkipped);
+        QFETCH(int, indexLinesSkipped);
+
+        const MeshFixture fixture(vertexText, indexText);
+        LogCapture log;
+        QVERIFY(resetPeakResident());
+        const long residentBefore = residentKilobytes("VmRSS:");
+        std::unique_ptr<Mesh> mesh = fixture.load();
+        const long grownKilobytes = residentKilobytes("VmHWM:") - residentBefore;
+        QVERIFY(residentBefore > 0);
+
+        QVERIFY(sameCoordinates(coordinatesOf(*mesh), vertices));
+        QCOMPARE(cornersOf(*mesh), faces);
+
+        QStringList expectedLog{'"' + QDir::currentPath() + '"'};
+        if (vertexLinesSkipped > 0)
+            expectedLog << QString("%1: skipped %2 lines with fewer than three fields")
+                               .arg(fixture.vertexPath())
+                               .arg(vertexLinesSkipped);
+        if (indexLinesSkipped > 0)
+            expectedLog << QString("%1: skipped %2 lines with fewer than three fields or a "
+                                   "vertex index out of range")
+                               .arg(fixture.indexPath())
+                               .arg(indexLinesSkipped);
+        QCOMPARE(log.infoTexts(), expectedLog);
+
+        // Memory in proportion to the input: a record at most per line, and the peak grows by
+        // no more than a few copies of the text, held as characters while a line is read.
+        QVERIFY(mesh->vertices.size() <= linesIn(vertexText));
+        QVERIFY(mesh->faces.size() <= linesIn(indexText));
+        const long inputKilobytes = (vertexText.size() + indexText.size()) / 1024;
+        QVERIFY2(grownKilobytes <= memoryPerInputByte * inputKilobytes + 16 * 1024,
+                 qPrintable(QString("peak grew by %1 KiB for %2 KiB of input")
+                                .arg(grownKilobytes)
+                                .arg(inputKilobytes)));
+
+        // What was loaded draws both ways and turns about every axis.
+        view.model = std::move(mesh);
+        for (const bool wireframe : {false, true}) {
+            view.wireframe = wireframe;
+            QVERIFY(!view.grabFramebuffer().isNull());
+        }
+        rotateVertices(view.model->vertices, Axis::X, 0, 90);
+        rotateVertices(view.model->vertices, Axis::Y, 0, 270);
+        rotateVertices(view.model->vertices, Axis::Z, 0, 45);
+        QVERIFY(!view.grabFramebuffer().isNull());
+    }
+
+private:
+    ObjectView view;
+};
+
+QTEST_MAIN(HostileInputTest)
+#include "test_hostile_input.moc"
