@@ -51,9 +51,13 @@ double rowDensity(const HeadShape& shape, double y) {
     constexpr int samples = 40;
     const double half = 0.75 * shape.halfWidth(y);
     double densest = 1.0;
-    for (int i = 0; i < samples; ++i)
-        densest = std::max(densest, pointDensity(shape, half * (i + 0.5) / samples, y));
-    return std::sqrt(densest);
+    double sum = 0.0;
+    for (int i = 0; i < samples; ++i) {
+        const double density = pointDensity(shape, half * (i + 0.5) / samples, y);
+        densest = std::max(densest, density);
+        sum += density;
+    }
+    return std::sqrt(0.5 * (densest + sum / samples));
 }
 
 // Heights of the rows: equal steps of the row density, except for the cap around the crown,
@@ -146,15 +150,20 @@ std::vector<std::size_t> rowWidths(const std::vector<HalfRow>& rows,
 }
 
 // Vertices at equal steps of the wanted-point count, computed for the right half and mirrored.
-std::vector<double> spreadAcross(const HalfRow& row, std::size_t width) {
+// Staggered rows shift their inner vertices by half a step, so that points of neighbouring rows
+// do not line up into columns and the triangles come out nearly equilateral.
+std::vector<double> spreadAcross(const HalfRow& row, std::size_t width, bool staggered) {
     std::vector<double> xs(width);
-    const double gap = 2.0 * row.total() / static_cast<double>(width - 1);
+    const bool shift = staggered && width >= 3;
+    const double gap = 2.0 * row.total() / static_cast<double>(shift ? width - 2 : width - 1);
     for (std::size_t j = 0; j < width; ++j) {
         const std::size_t mirror = width - 1 - j;
-        if (mirror < j)
+        if (mirror < j) {
             xs[j] = -xs[mirror];
-        else
-            xs[j] = -invert(row.counts, row.xs, row.total() - gap * static_cast<double>(j));
+            continue;
+        }
+        const double steps = static_cast<double>(j) - (shift && j > 0 ? 0.5 : 0.0);
+        xs[j] = -invert(row.counts, row.xs, row.total() - gap * steps);
     }
     if (width % 2 == 1)
         xs[width / 2] = 0.0;
@@ -176,7 +185,7 @@ std::vector<Row> layOutRows(const HeadShape& shape, const RowCounts& counts) {
     std::vector<Row> rows(counts.rows);
     for (std::size_t r = 0; r < counts.rows; ++r) {
         rows[r].y = heights[r];
-        rows[r].xs = spreadAcross(halves[r], widths[r]);
+        rows[r].xs = spreadAcross(halves[r], widths[r], r % 2 == 1);
     }
     return rows;
 }
