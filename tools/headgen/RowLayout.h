@@ -1,11 +1,11 @@
 #pragma once
 
 // Places the vertices of the head in rows across the surface, from the crown down to the
-// neck's bottom edge. Rows lie at constant height and are spread so that neighbouring rows are
-// about equally far apart along the surface; within a row the vertices are equally far apart
-// along the surface too. Where the surface turns away from the viewer (the sides of the nose,
-// the eye sockets, the outline), the points therefore crowd together in the front view and
-// draw the shape.
+// neck's bottom edge. Each row lies at one height. The viewer draws points flat, with no
+// shading, so the shape has to show through how densely the points lie: rows close up and
+// points crowd where the surface turns away from the viewer or bends (the outline, the sides of
+// the nose, eye sockets and lids, lips, under the chin), and spread out where it faces the viewer.
+// The first rows close in on the crown like a polar cap, so that row widths grow steadily.
 
 #include "HeadShape.h"
 

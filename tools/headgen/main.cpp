@@ -2,7 +2,7 @@
 //   headgen <folder>
 
 #include "HeadMesh.h"
-#include "MeshText.h"
+#include "MeshPairWriter.h"
 
 #include <exception>
 #include <iostream>
@@ -16,9 +16,9 @@ int main(int argc, char* argv[]) {
     const std::string folder = argv[1];
     try {
         const headgen::HeadMesh mesh = headgen::buildHeadMesh();
-        if (!meshtext::writeVerticesFile(folder + "/face-vertices.txt", mesh.points) ||
-            !meshtext::writeTrianglesFile(folder + "/face-index.txt", mesh.triangles)) {
-            std::cerr << "headgen: cannot write into " << folder << "\n";
+        // Both files or neither, so a failed run never leaves a mismatched pair in data/.
+        if (const auto failure = meshtext::writeMeshPair(folder, mesh.points, mesh.triangles)) {
+            std::cerr << "headgen: " << failure->path << ": " << failure->reason << "\n";
             return 1;
         }
         std::cout << mesh.points.size() << " vertices, " << mesh.triangles.size()
