@@ -101,6 +101,19 @@ void rotateGenerated(benchmark::State& state, int vertexCount) {
     state.SetItemsProcessed(state.iterations() * vertexCount);
 }
 
+// The same sizes over a plain array: shows what the memory system alone does to the cost.
+void rotateGeneratedContiguous(benchmark::State& state, int vertexCount) {
+    const GeneratedMesh& generated = generatedMesh(vertexCount);
+    std::vector<Vertex> coordinates;
+    {
+        const Mesh mesh(generated.vertexPath(), generated.indexPath());
+        for (const Vertex* vertex : mesh.vertices)
+            coordinates.push_back(*vertex);
+    }
+    rotateSteps(state, coordinates, rotateContiguous);
+    state.SetItemsProcessed(state.iterations() * vertexCount);
+}
+
 std::string countName(int count) {
     if (count % 1000000 == 0)
         return std::to_string(count / 1000000) + "M";
@@ -111,8 +124,7 @@ std::string countName(int count) {
 
 void addComparison(FigureTable& table, const BenchmarkResults& results, const std::string& figure,
                    const std::string& name, const std::string& baseline,
-                   const std::string& baselineName, const std::string& goal,
-                   std::int64_t bytes = 0) {
+                   const std::string& baselineName, double goal, std::int64_t bytes = 0) {
     const auto value = results.seconds(name);
     const auto base = results.seconds(baselineName);
     if (!value || !base)
@@ -128,7 +140,7 @@ void addComparison(FigureTable& table, const BenchmarkResults& results, const st
 
 // Cost per vertex at each size; the ratio is the dearest over the cheapest.
 void addFlatness(FigureTable& table, const BenchmarkResults& results, const std::string& figure,
-                 const std::string& prefix, const std::vector<int>& sizes) {
+                 const std::string& prefix, const std::vector<int>& sizes, double goal) {
     std::string values;
     std::string names;
     double cheapest = 0;
@@ -143,8 +155,8 @@ void addFlatness(FigureTable& table, const BenchmarkResults& results, const std:
         values += (values.empty() ? "" : " / ") + formatSeconds(perVertex);
         names += (names.empty() ? "" : " / ") + countName(size);
     }
-    table.add(figure + ", per vertex, " + names + " vertices", values, "cheapest size per vertex",
-              formatSeconds(cheapest), dearest / cheapest, "≤ 1.5× (dearest over cheapest)");
+    table.add(figure + ", per vertex, " + names + " vertices (ratio: dearest over cheapest)",
+              values, "the cheapest size", formatSeconds(cheapest), dearest / cheapest, goal);
 }
 
 } // namespace
@@ -165,6 +177,9 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("rotate/" + countName(size)).c_str(), rotateGenerated, size)
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("rotate/contiguous/" + countName(size)).c_str(),
+                                     rotateGeneratedContiguous, size)
+            ->Unit(benchmark::kMicrosecond);
     }
 
     BenchmarkResults results;
@@ -177,11 +192,13 @@ int main(int argc, char** argv) {
     FigureTable table;
     addComparison(table, results, "Loading the built-in mesh (" + builtInSize + ")", "load/builtin",
                   "std::from_chars parse of the same bytes into the same records",
-                  "load/builtin/from_chars", "≤ 8×", builtInBytes());
+                  "load/builtin/from_chars", 8, builtInBytes());
     addComparison(table, results, "Rotation step over the built-in mesh", "rotate/builtin",
-                  "same arithmetic over a contiguous array", "rotate/builtin/contiguous", "≤ 1.5×");
-    addFlatness(table, results, "Loading generated meshes", "load", sizes);
-    addFlatness(table, results, "Rotation step over generated meshes", "rotate", sizes);
+                  "same arithmetic over a contiguous array", "rotate/builtin/contiguous", 1.5);
+    addFlatness(table, results, "Loading generated meshes", "load", sizes, 1.5);
+    addFlatness(table, results, "Rotation step over generated meshes", "rotate", sizes, 1.5);
+    addFlatness(table, results, "For comparison: the same step over a contiguous array",
+                "rotate/contiguous", sizes, 0);
 
     std::cout << '\n';
     FigureTable::printHeader(std::cout);

@@ -6,7 +6,8 @@ void BenchmarkResults::ReportRuns(const std::vector<Run>& runs) {
         const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
         if (run.error_occurred || !(median || single))
             continue;
-        Figures& figures = kept[run.run_name.str()];
+        // The registered name, without the suffixes of fixed iterations or repetitions.
+        Figures& figures = kept[run.run_name.function_name];
         figures.seconds =
             run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         for (const auto& [name, value] : run.counters)

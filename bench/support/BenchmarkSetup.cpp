@@ -39,6 +39,7 @@ BenchmarkOptions setUpBenchmarks(int argc, char** argv) {
         arguments.emplace_back("--benchmark_min_time=0.001");
         arguments.emplace_back("--benchmark_repetitions=1");
     } else {
+        arguments.emplace_back("--benchmark_min_time=0.2");
         arguments.emplace_back("--benchmark_repetitions=7");
         arguments.emplace_back("--benchmark_enable_random_interleaving=true");
         arguments.emplace_back("--benchmark_display_aggregates_only=true");

@@ -4,17 +4,28 @@
 #include <fstream>
 #include <ostream>
 
+namespace {
+
+std::string printed(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+} // namespace
+
 void FigureTable::add(std::string figure, std::string value, std::string baseline,
-                      std::string baselineValue, double ratio, std::string goal) {
-    char ratioText[32];
-    std::snprintf(ratioText, sizeof ratioText, "%.2f×", ratio);
+                      std::string baselineValue, double ratio, double goal) {
+    const bool met = ratio <= goal;
     rows.push_back({std::move(figure), std::move(value), std::move(baseline),
-                    std::move(baselineValue), ratioText, std::move(goal)});
+                    std::move(baselineValue), printed("%.2f×", ratio),
+                    goal > 0 ? printed("≤ %.2f×", goal) : "report",
+                    goal > 0 ? (met ? "yes" : "**no**") : "–"});
 }
 
 void FigureTable::printHeader(std::ostream& out) {
-    out << "| Figure | Value | Baseline | Baseline value | Ratio | Goal |\n"
-        << "|---|---|---|---|---|---|\n";
+    out << "| Figure | Value | Baseline | Baseline value | Ratio | Goal | Met |\n"
+        << "|---|---|---|---|---|---|---|\n";
 }
 
 void FigureTable::printRows(std::ostream& out) const {
@@ -32,10 +43,8 @@ void FigureTable::appendRowsTo(const std::string& path) const {
 }
 
 std::string formatNumber(double value, const std::string& unit) {
-    char text[64];
     // Large numbers in full rather than in exponent form.
-    std::snprintf(text, sizeof text, value >= 100 ? "%.0f %s" : "%.3g %s", value, unit.c_str());
-    return text;
+    return printed(value >= 100 ? "%.0f" : "%.3g", value) + ' ' + unit;
 }
 
 std::string formatSeconds(double seconds) {

@@ -4,19 +4,18 @@
 #include <string>
 #include <vector>
 
-// The benchmarks' one table: each figure beside its baseline from the same run, their ratio
-// and the goal, as Markdown rows.
+// The benchmarks' one table: each figure beside its baseline from the same run, the ratio of
+// their costs and the goal for it, as Markdown rows.
 class FigureTable {
 public:
+    // A goal of 0 means the figure is only reported.
     void add(std::string figure, std::string value, std::string baseline, std::string baselineValue,
-             double ratio, std::string goal);
+             double ratio, double goal = 0);
 
     static void printHeader(std::ostream& out);
     void printRows(std::ostream& out) const;
     // Appends the rows (no header) to a file, so that several programs can fill one table.
     void appendRowsTo(const std::string& path) const;
-
-    bool empty() const { return rows.empty(); }
 
 private:
     std::vector<std::vector<std::string>> rows;
@@ -24,5 +23,5 @@ private:
 
 // "12.3 µs", "4.56 ms": three significant digits in a unit that suits the size.
 std::string formatSeconds(double seconds);
-// Three significant digits and a unit: "1.20 ns/byte".
+// Three significant digits, or all digits from 100 on, and a unit: "1.20 ns/byte", "148 fps".
 std::string formatNumber(double value, const std::string& unit);

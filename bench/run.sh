@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release into build-bench/ and prints one table: every figure beside
+# its baseline measured in the same run, their ratio and the goal. Without a display it runs
+# itself under Xvfb (the frames and the start-up need one).
+#   bench/run.sh           everything, a few minutes
+#   bench/run.sh --smoke   tiny inputs and short runs, to see that it all still works
+# MESHALON_BENCH_BUILD_DIR picks another build folder; MESHALON_BENCH_ROUNDS the number of
+# interleaved start-up rounds (default 6).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${MESHALON_BENCH_BUILD_DIR:-$root/build-bench}"
+mode="${1:-}"
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DMESHALON_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build "$build" --target bench_mesh bench_frame startup_viewer startup_baseline
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+rows="$work/rows.md"
+viewer="$build/bench/startup_viewer"
+baseline="$build/bench/startup_baseline"
+
+if [ "$mode" = "--smoke" ]; then
+    rounds=1 runs=2 memory_runs=1 bench_flags=(--smoke)
+else
+    rounds="${MESHALON_BENCH_ROUNDS:-6}" runs=5 memory_runs=9 bench_flags=()
+fi
+
+# Start-up: whole processes, the viewer and the empty window taking turns, round after round,
+# so that both see the same state of the machine.
+echo "Start-up: $rounds rounds of $runs runs each, interleaved" >&2
+for round in $(seq "$rounds"); do
+    hyperfine --shell=none --warmup 2 --runs "$runs" --style none \
+        --export-json "$work/startup-$round.json" "$viewer" "$baseline" >/dev/null
+done
+median_of() { # command: median of its run times in seconds over all rounds
+    jq -s --arg command "$1" '[.[].results[] | select(.command == $command) | .times[]]
+        | sort | if length % 2 == 1 then .[length / 2 | floor]
+                 else (.[length / 2 - 1] + .[length / 2]) / 2 end' "$work"/startup-*.json
+}
+viewer_seconds="$(median_of "$viewer")"
+baseline_seconds="$(median_of "$baseline")"
+startup_runs=$((rounds * runs))
+
+# Peak memory: the largest resident set of each process, also taking turns.
+peak_kb() {
+    /usr/bin/time -v "$1" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
+}
+for _ in $(seq "$memory_runs"); do
+    peak_kb "$viewer" >>"$work/viewer.kb"
+    peak_kb "$baseline" >>"$work/baseline.kb"
+done
+median_kb() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+viewer_kb="$(median_kb "$work/viewer.kb")"
+baseline_kb="$(median_kb "$work/baseline.kb")"
+
+row() { # figure value baseline-name baseline-value ratio goal
+    awk -v figure="$1" -v value="$2" -v name="$3" -v base="$4" -v ratio="$5" -v goal="$6" 'BEGIN {
+        printf "| %s | %s | %s | %s | %.2f× | ≤ %.2f× | %s |\n", figure, value, name, base, ratio,
+            goal, (ratio <= goal) ? "yes" : "**no**" }'
+}
+ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
+mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
+{
+    row "Start-up to first frame, median of $startup_runs runs" "$(ms "$viewer_seconds")" \
+        "an empty QOpenGLWidget window" "$(ms "$baseline_seconds")" \
+        "$(ratio "$viewer_seconds" "$baseline_seconds")" 1.10
+    row "Start-up peak memory, median of $memory_runs runs" "$(mb "$viewer_kb")" \
+        "an empty QOpenGLWidget window" "$(mb "$baseline_kb")" \
+        "$(ratio "$viewer_kb" "$baseline_kb")" 1.08
+} >>"$rows"
+
+echo "Loading and rotation" >&2
+"$build/bench/bench_mesh" "${bench_flags[@]}" --table="$rows" >"$work/bench_mesh.txt"
+echo "Frames" >&2
+"$build/bench/bench_frame" "${bench_flags[@]}" --table="$rows" >"$work/bench_frame.txt"
+
+echo
+echo "| Figure | Value | Baseline | Baseline value | Ratio | Goal | Met |"
+echo "|---|---|---|---|---|---|---|"
+cat "$rows"
+echo
+echo "$(date), $(nproc) cores, $(git -C "$root" log -1 --format='commit %h' 2>/dev/null || echo 'no commit'); mesh: $(wc -l <"$root/data/face-vertices.txt") vertices, $(wc -l <"$root/data/face-index.txt") faces"
