@@ -112,9 +112,12 @@ void countClearingViewFrames(benchmark::State& state) {
 void addPaint(FigureTable& table, const BenchmarkResults& results, const std::string& mode) {
     const auto value = results.seconds("paint/" + mode);
     const auto base = results.seconds("paint/clear_only");
-    if (value && base)
+    const auto ratio =
+        results.medianOverRounds({"paint/" + mode, "paint/clear_only"},
+                                 [](const std::vector<double>& t) { return t[0] / t[1]; });
+    if (value && base && ratio)
         table.add("paintGL + glFinish, " + mode + ", 800 × 600", formatSeconds(*value),
-                  "a view that only clears", formatSeconds(*base), *value / *base);
+                  "a view that only clears", formatSeconds(*base), *ratio);
 }
 
 void addFrames(FigureTable& table, const BenchmarkResults& results, const std::string& mode) {

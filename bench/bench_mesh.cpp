@@ -127,7 +127,9 @@ void addComparison(FigureTable& table, const BenchmarkResults& results, const st
                    const std::string& baselineName, double goal, std::int64_t bytes = 0) {
     const auto value = results.seconds(name);
     const auto base = results.seconds(baselineName);
-    if (!value || !base)
+    const auto ratio = results.medianOverRounds(
+        {name, baselineName}, [](const std::vector<double>& t) { return t[0] / t[1]; });
+    if (!value || !base || !ratio)
         return;
     const auto describe = [bytes](double seconds) {
         std::string text = formatSeconds(seconds);
@@ -135,28 +137,38 @@ void addComparison(FigureTable& table, const BenchmarkResults& results, const st
             text += " (" + formatNumber(seconds * 1e9 / double(bytes), "ns/byte") + ")";
         return text;
     };
-    table.add(figure, describe(*value), baseline, describe(*base), *value / *base, goal);
+    table.add(figure, describe(*value), baseline, describe(*base), *ratio, goal);
 }
 
-// Cost per vertex at each size; the ratio is the dearest over the cheapest.
+// Cost per vertex at each size; the ratio is the dearest over the cheapest, round by round.
 void addFlatness(FigureTable& table, const BenchmarkResults& results, const std::string& figure,
                  const std::string& prefix, const std::vector<int>& sizes, double goal) {
+    std::vector<std::string> names;
     std::string values;
-    std::string names;
-    double cheapest = 0;
-    double dearest = 0;
+    std::string counts;
+    std::vector<double> perVertex;
     for (const int size : sizes) {
-        const auto seconds = results.seconds(prefix + "/" + countName(size));
+        names.push_back(prefix + "/" + countName(size));
+        const auto seconds = results.seconds(names.back());
         if (!seconds)
             return;
-        const double perVertex = *seconds / size;
-        cheapest = cheapest == 0 ? perVertex : std::min(cheapest, perVertex);
-        dearest = std::max(dearest, perVertex);
-        values += (values.empty() ? "" : " / ") + formatSeconds(perVertex);
-        names += (names.empty() ? "" : " / ") + countName(size);
+        perVertex.push_back(*seconds / size);
+        values += (values.empty() ? "" : " / ") + formatSeconds(perVertex.back());
+        counts += (counts.empty() ? "" : " / ") + countName(size);
     }
-    table.add(figure + ", per vertex, " + names + " vertices (ratio: dearest over cheapest)",
-              values, "the cheapest size", formatSeconds(cheapest), dearest / cheapest, goal);
+    const auto spread = [&sizes](const std::vector<double>& times) {
+        std::vector<double> costs;
+        for (size_t i = 0; i < times.size(); ++i)
+            costs.push_back(times[i] / sizes[i]);
+        return *std::max_element(costs.begin(), costs.end()) /
+               *std::min_element(costs.begin(), costs.end());
+    };
+    const auto ratio = results.medianOverRounds(names, spread);
+    if (!ratio)
+        return;
+    table.add(figure + ", per vertex, " + counts + " vertices (ratio: dearest over cheapest)",
+              values, "the cheapest size",
+              formatSeconds(*std::min_element(perVertex.begin(), perVertex.end())), *ratio, goal);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #   bench/run.sh           everything, a few minutes
 #   bench/run.sh --smoke   tiny inputs and short runs, to see that it all still works
 # MESHALON_BENCH_BUILD_DIR picks another build folder; MESHALON_BENCH_ROUNDS the number of
-# interleaved start-up rounds (default 6).
+# interleaved start-up rounds (default 10).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,36 +29,42 @@ baseline="$build/bench/startup_baseline"
 if [ "$mode" = "--smoke" ]; then
     rounds=1 runs=2 memory_runs=1 bench_flags=(--smoke)
 else
-    rounds="${MESHALON_BENCH_ROUNDS:-6}" runs=5 memory_runs=9 bench_flags=()
+    rounds="${MESHALON_BENCH_ROUNDS:-10}" runs=3 memory_runs=9 bench_flags=()
 fi
 
-# Start-up: whole processes, the viewer and the empty window taking turns, round after round,
-# so that both see the same state of the machine.
-echo "Start-up: $rounds rounds of $runs runs each, interleaved" >&2
+# Start-up: whole processes, the viewer and the empty window taking turns, round after round.
+# The ratio is taken within each round and its median reported, so that a noisy spell on this
+# shared machine touches both sides.
+echo "Start-up: $rounds rounds of $runs runs of each program" >&2
 for round in $(seq "$rounds"); do
-    hyperfine --shell=none --warmup 2 --runs "$runs" --style none \
+    hyperfine --shell=none --warmup 1 --runs "$runs" --style none \
         --export-json "$work/startup-$round.json" "$viewer" "$baseline" >/dev/null
 done
-median_of() { # command: median of its run times in seconds over all rounds
-    jq -s --arg command "$1" '[.[].results[] | select(.command == $command) | .times[]]
-        | sort | if length % 2 == 1 then .[length / 2 | floor]
-                 else (.[length / 2 - 1] + .[length / 2]) / 2 end' "$work"/startup-*.json
+startup_figures() { # median viewer seconds, median baseline seconds, median of the rounds' ratios
+    jq -rs --arg viewer "$viewer" --arg baseline "$baseline" '
+        def median: sort | if length % 2 == 1 then .[length / 2 | floor]
+                           else (.[length / 2 - 1] + .[length / 2]) / 2 end;
+        def times($command): [.results[] | select(.command == $command) | .times[]];
+        [(map(times($viewer)) | add | median), (map(times($baseline)) | add | median),
+         (map((times($viewer) | median) / (times($baseline) | median)) | median)] | @tsv
+    ' "$work"/startup-*.json
 }
-viewer_seconds="$(median_of "$viewer")"
-baseline_seconds="$(median_of "$baseline")"
-startup_runs=$((rounds * runs))
+read -r viewer_seconds baseline_seconds startup_ratio < <(startup_figures)
 
-# Peak memory: the largest resident set of each process, also taking turns.
+# Peak memory: the largest resident set of each process, in pairs, the ratio taken pair by pair.
 peak_kb() {
     /usr/bin/time -v "$1" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
 }
 for _ in $(seq "$memory_runs"); do
-    peak_kb "$viewer" >>"$work/viewer.kb"
-    peak_kb "$baseline" >>"$work/baseline.kb"
-done
-median_kb() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-viewer_kb="$(median_kb "$work/viewer.kb")"
-baseline_kb="$(median_kb "$work/baseline.kb")"
+    echo "$(peak_kb "$viewer") $(peak_kb "$baseline")"
+done >"$work/peaks"
+median_column() { # column of $work/peaks (3: the pair's ratio)
+    awk -v column="$1" '{ print (column == 3) ? $1 / $2 : $column }' "$work/peaks" | sort -g |
+        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+viewer_kb="$(median_column 1)"
+baseline_kb="$(median_column 2)"
+memory_ratio="$(median_column 3)"
 
 row() { # figure value baseline-name baseline-value ratio goal
     awk -v figure="$1" -v value="$2" -v name="$3" -v base="$4" -v ratio="$5" -v goal="$6" 'BEGIN {
@@ -67,14 +73,12 @@ row() { # figure value baseline-name baseline-value ratio goal
 }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
 mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
 {
-    row "Start-up to first frame, median of $startup_runs runs" "$(ms "$viewer_seconds")" \
-        "an empty QOpenGLWidget window" "$(ms "$baseline_seconds")" \
-        "$(ratio "$viewer_seconds" "$baseline_seconds")" 1.10
+    row "Start-up to first frame, median of $((rounds * runs)) runs ($rounds rounds)" \
+        "$(ms "$viewer_seconds")" "an empty QOpenGLWidget window" "$(ms "$baseline_seconds")" \
+        "$startup_ratio" 1.10
     row "Start-up peak memory, median of $memory_runs runs" "$(mb "$viewer_kb")" \
-        "an empty QOpenGLWidget window" "$(mb "$baseline_kb")" \
-        "$(ratio "$viewer_kb" "$baseline_kb")" 1.08
+        "an empty QOpenGLWidget window" "$(mb "$baseline_kb")" "$memory_ratio" 1.08
 } >>"$rows"
 
 echo "Loading and rotation" >&2

@@ -1,26 +1,37 @@
 #include "support/BenchmarkResults.h"
 
+#include <algorithm>
+
 void BenchmarkResults::ReportRuns(const std::vector<Run>& runs) {
+    std::vector<Run> shown;
     for (const Run& run : runs) {
-        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-        const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-        if (run.error_occurred || !(median || single))
-            continue;
-        // The registered name, without the suffixes of fixed iterations or repetitions.
-        Figures& figures = kept[run.run_name.function_name];
-        figures.seconds =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        for (const auto& [name, value] : run.counters)
-            figures.counters[name] = value.value;
+        if (run.error_occurred) {
+            shown.push_back(run);
+        } else if (run.run_type == Run::RT_Iteration) {
+            // The registered name, without the suffixes of fixed iterations or repetitions.
+            Repetitions& repetitions = kept[run.run_name.function_name];
+            repetitions.seconds[run.repetition_index] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            for (const auto& [name, value] : run.counters)
+                repetitions.counters[name] = value.value;
+            if (run.repetitions <= 1)
+                shown.push_back(run);
+        } else if (run.aggregate_name == "median" || run.aggregate_name == "cv") {
+            shown.push_back(run);
+        }
     }
-    ConsoleReporter::ReportRuns(runs);
+    if (!shown.empty())
+        ConsoleReporter::ReportRuns(shown);
 }
 
 std::optional<double> BenchmarkResults::seconds(const std::string& name) const {
     const auto found = kept.find(name);
-    if (found == kept.end())
+    if (found == kept.end() || found->second.seconds.empty())
         return std::nullopt;
-    return found->second.seconds;
+    std::vector<double> times;
+    for (const auto& [round, time] : found->second.seconds)
+        times.push_back(time);
+    return median(times);
 }
 
 std::optional<double> BenchmarkResults::counter(const std::string& name,
@@ -32,4 +43,10 @@ std::optional<double> BenchmarkResults::counter(const std::string& name,
     if (value == found->second.counters.end())
         return std::nullopt;
     return value->second;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }

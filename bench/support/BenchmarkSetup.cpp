@@ -39,10 +39,10 @@ BenchmarkOptions setUpBenchmarks(int argc, char** argv) {
         arguments.emplace_back("--benchmark_min_time=0.001");
         arguments.emplace_back("--benchmark_repetitions=1");
     } else {
-        arguments.emplace_back("--benchmark_min_time=0.2");
-        arguments.emplace_back("--benchmark_repetitions=7");
+        // Many short repetitions: finer interleaving, and rounds enough for a steady median.
+        arguments.emplace_back("--benchmark_min_time=0.05");
+        arguments.emplace_back("--benchmark_repetitions=15");
         arguments.emplace_back("--benchmark_enable_random_interleaving=true");
-        arguments.emplace_back("--benchmark_display_aggregates_only=true");
     }
     arguments.insert(arguments.end(), given.begin(), given.end());
 

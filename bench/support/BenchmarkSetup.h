@@ -13,6 +13,6 @@ struct BenchmarkOptions {
 
 // Reads the own options, silences the toolkit's info log (the loader logs at every load) and
 // hands the rest of the command line to Google Benchmark. Unless the command line says
-// otherwise, every benchmark runs in several repetitions, interleaved at random with the
+// otherwise, every benchmark runs in many short repetitions, interleaved at random with the
 // others, so that a figure and its baseline see the same state of a shared, noisy machine.
 BenchmarkOptions setUpBenchmarks(int argc, char** argv);
