@@ -37,8 +37,13 @@ fi
 # shared machine touches both sides.
 echo "Start-up: $rounds rounds of $runs runs of each program" >&2
 for round in $(seq "$rounds"); do
-    hyperfine --shell=none --warmup 1 --runs "$runs" --style none \
-        --export-json "$work/startup-$round.json" "$viewer" "$baseline" >/dev/null
+    # Its warnings about outliers are expected here; the per-round ratio deals with them.
+    if ! hyperfine --shell=none --warmup 1 --runs "$runs" --style none \
+        --export-json "$work/startup-$round.json" "$viewer" "$baseline" >/dev/null \
+        2>"$work/hyperfine.log"; then
+        cat "$work/hyperfine.log" >&2
+        exit 1
+    fi
 done
 startup_figures() { # median viewer seconds, median baseline seconds, median of the rounds' ratios
     jq -rs --arg viewer "$viewer" --arg baseline "$baseline" '
@@ -81,14 +86,22 @@ mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
         "an empty QOpenGLWidget window" "$(mb "$baseline_kb")" "$memory_ratio" 1.08
 } >>"$rows"
 
-echo "Loading and rotation" >&2
-"$build/bench/bench_mesh" "${bench_flags[@]}" --table="$rows" >"$work/bench_mesh.txt"
-echo "Frames" >&2
-"$build/bench/bench_frame" "${bench_flags[@]}" --table="$rows" >"$work/bench_frame.txt"
+# Google Benchmark's own output stays in the build folder for a closer look.
+output="$build/bench-output"
+mkdir -p "$output"
+echo "Loading and rotation (details: $output/bench_mesh.txt)" >&2
+"$build/bench/bench_mesh" "${bench_flags[@]}" --table="$rows" >"$output/bench_mesh.txt"
+echo "Frames (details: $output/bench_frame.txt)" >&2
+"$build/bench/bench_frame" "${bench_flags[@]}" --table="$rows" >"$output/bench_frame.txt"
 
+{
+    echo "| Figure | Value | Baseline | Baseline value | Ratio | Goal | Met |"
+    echo "|---|---|---|---|---|---|---|"
+    cat "$rows"
+    echo
+    echo "$(date), $(nproc) cores, commit $(git -C "$root" describe --always --dirty 2>/dev/null ||
+        echo 'unknown'); built-in mesh: $(wc -l <"$root/data/face-vertices.txt") vertices," \
+        "$(wc -l <"$root/data/face-index.txt") faces"
+} >"$output/table.md"
 echo
-echo "| Figure | Value | Baseline | Baseline value | Ratio | Goal | Met |"
-echo "|---|---|---|---|---|---|---|"
-cat "$rows"
-echo
-echo "$(date), $(nproc) cores, $(git -C "$root" log -1 --format='commit %h' 2>/dev/null || echo 'no commit'); mesh: $(wc -l <"$root/data/face-vertices.txt") vertices, $(wc -l <"$root/data/face-index.txt") faces"
+cat "$output/table.md"
