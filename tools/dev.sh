@@ -6,6 +6,7 @@
 #                       the same tests, built with clang, AddressSanitizer, LeakSanitizer and UBSan
 #   tools/dev.sh fuzz [SECONDS]
 #                       build the libFuzzer targets (tests/fuzz) and run each for SECONDS (60)
+#   tools/dev.sh soak   build in Release, run the soak tests (ctest label soak) and print figures
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -67,7 +68,7 @@ mesa_driver() {
 run_fuzzers() {
     local seconds="$1" fuzzer name log status=0
     for fuzzer in "$fuzz_build"/tests/fuzz/fuzz_*; do
-        [ -x "$fuzzer" ] || continue
+        [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
         name="$(basename "$fuzzer")"
         name="${name#fuzz_}"
         mkdir -p "$fuzz_build/corpus/$name" "$fuzz_build/artifacts/$name"
@@ -78,7 +79,7 @@ run_fuzzers() {
         if "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
             "${dictionary[@]}" -artifact_prefix="$fuzz_build/artifacts/$name/" \
             "$fuzz_build/corpus/$name" "$root/tests/fuzz/corpus/$name" >"$log" 2>&1; then
-            grep -E '^(#[0-9]+ +DONE|Done|stat::)' "$log" || tail -n 5 "$log"
+            grep -E '^(#[0-9]+[[:space:]]+DONE|Done|stat::)' "$log" || tail -n 5 "$log"
         else
             tail -n 80 "$log"
             echo "fuzz_$name found a fault; the input is in $fuzz_build/artifacts/$name/" >&2
@@ -122,8 +123,13 @@ fuzz)
     export_sanitizer_options
     run_fuzzers "${2:-60}"
     ;;
+soak)
+    install_missing
+    build_release
+    with_display env MESHALON_SOAK=1 ctest --test-dir "$build" -L soak --verbose
+    ;;
 *)
-    echo "usage: $0 run|test|sanitize|fuzz [seconds]" >&2
+    echo "usage: $0 run|test|sanitize|fuzz [seconds]|soak" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,235 @@
+// libFuzzer target for the importer's own code after assimp returns: a scene is built from the
+// input bytes, of any shape a broken reader might hand over (faces naming vertices that are not
+// there, nodes naming meshes that are not there, node trees that meet a node twice or loop,
+// missing arrays, coordinates that are not finite), then merged, centred, written as the pair of
+// mesh files and loaded back by the viewer's loader.
+
+#include "ImportError.h"
+#include "MeshPairWriter.h"
+#include "MeshText.h"
+#include "Normalisation.h"
+#include "SceneMerger.h"
+#include "mesh/Mesh.h"
+
+#include <assimp/scene.h>
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+int infoLines = 0;
+
+void countAndDrop(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type == QtInfoMsg)
+        ++infoLines;
+}
+
+const QTemporaryDir& folder() {
+    static const QTemporaryDir dir(QDir("/dev/shm").exists()
+                                       ? "/dev/shm/meshalon-fuzz-scene-XXXXXX"
+                                       : QDir::tempPath() + "/meshalon-fuzz-scene-XXXXXX");
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        std::abort();
+    }
+    return dir;
+}
+
+void check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+// Mostly small whole numbers, so that meshes have a shape; sometimes any float at all.
+float coordinate(FuzzedDataProvider& input) {
+    if (input.ConsumeIntegralInRange(0, 7) != 0)
+        return float(input.ConsumeIntegralInRange(-16, 16));
+    const std::uint32_t bits = input.ConsumeIntegral<std::uint32_t>();
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// A mesh whose arrays hold what its counts say, but whose faces may name any vertex.
+aiMesh* makeMesh(FuzzedDataProvider& input) {
+    auto mesh = std::make_unique<aiMesh>();
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    mesh->mNumVertices = input.ConsumeIntegralInRange(0u, 24u);
+    if (mesh->mNumVertices > 0 && input.ConsumeIntegralInRange(0, 15) != 0) {
+        mesh->mVertices = new aiVector3D[mesh->mNumVertices];
+        for (unsigned int i = 0; i < mesh->mNumVertices; ++i)
+            mesh->mVertices[i] = {coordinate(input), coordinate(input), coordinate(input)};
+    }
+    mesh->mNumFaces = input.ConsumeIntegralInRange(0u, 24u);
+    if (mesh->mNumFaces == 0 || input.ConsumeIntegralInRange(0, 15) == 0)
+        return mesh.release(); // a count without faces
+    mesh->mFaces = new aiFace[mesh->mNumFaces];
+    for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
+        aiFace& face = mesh->mFaces[f];
+        const int shape = input.ConsumeIntegralInRange(0, 15);
+        face.mNumIndices = shape < 12 ? 3 : unsigned(shape - 12); // 0, 1, 2 or 3 corners
+        if (shape == 15)
+            face.mNumIndices = 4;
+        if (face.mNumIndices == 0 || input.ConsumeIntegralInRange(0, 31) == 0)
+            continue; // corners without an array
+        face.mIndices = new unsigned int[face.mNumIndices];
+        for (unsigned int i = 0; i < face.mNumIndices; ++i)
+            face.mIndices[i] = input.ConsumeIntegralInRange(0, 31) == 0
+                                   ? input.ConsumeIntegral<unsigned int>()
+                                   : input.ConsumeIntegralInRange(0u, mesh->mNumVertices + 1);
+    }
+    return mesh.release();
+}
+
+// The scene owns its meshes; the nodes are kept here, because a node may be the child of
+// several others, or of itself, and the scene would delete it once for each.
+struct FuzzedScene {
+    aiScene scene;
+    std::vector<std::unique_ptr<aiNode>> nodes;
+
+    explicit FuzzedScene(FuzzedDataProvider& input) {
+        scene.mNumMeshes = input.ConsumeIntegralInRange(0u, 4u);
+        if (scene.mNumMeshes > 0) {
+            scene.mMeshes = new aiMesh*[scene.mNumMeshes];
+            for (unsigned int m = 0; m < scene.mNumMeshes; ++m)
+                scene.mMeshes[m] =
+                    input.ConsumeIntegralInRange(0, 15) == 0 ? nullptr : makeMesh(input);
+        }
+        const int nodeCount = input.ConsumeIntegralInRange(0, 8);
+        for (int n = 0; n < nodeCount; ++n)
+            nodes.push_back(std::make_unique<aiNode>("node" + std::to_string(n)));
+        for (auto& node : nodes)
+            fill(*node, input);
+        if (!nodes.empty())
+            scene.mRootNode = nodes.front().get();
+    }
+
+    ~FuzzedScene() {
+        scene.mRootNode = nullptr;
+        for (auto& node : nodes) {
+            delete[] node->mChildren;
+            node->mChildren = nullptr;
+            node->mNumChildren = 0;
+        }
+    }
+
+    void fill(aiNode& node, FuzzedDataProvider& input) {
+        if (input.ConsumeBool()) {
+            ai_real* m = &node.mTransformation.a1;
+            for (int i = 0; i < 16; ++i) {
+                if (input.ConsumeIntegralInRange(0, 3) == 0)
+                    m[i] = coordinate(input);
+            }
+        }
+        node.mNumMeshes = input.ConsumeIntegralInRange(0u, 3u);
+        if (node.mNumMeshes > 0 && input.ConsumeIntegralInRange(0, 15) != 0) {
+            node.mMeshes = new unsigned int[node.mNumMeshes];
+            for (unsigned int i = 0; i < node.mNumMeshes; ++i)
+                node.mMeshes[i] = input.ConsumeIntegralInRange(0u, scene.mNumMeshes);
+        }
+        node.mNumChildren = input.ConsumeIntegralInRange(0u, 3u);
+        if (node.mNumChildren > 0) {
+            node.mChildren = new aiNode*[node.mNumChildren];
+            for (unsigned int i = 0; i < node.mNumChildren; ++i) {
+                const size_t pick = input.ConsumeIntegralInRange<size_t>(0, nodes.size());
+                node.mChildren[i] = pick < nodes.size() ? nodes[pick].get() : nullptr;
+            }
+        }
+    }
+};
+
+void checkWritten(const meshimport::TriangleMesh& mesh) {
+    std::vector<bool> used(mesh.vertices.size(), false);
+    for (const meshtext::Triangle& t : mesh.triangles) {
+        check(t.a < mesh.vertices.size() && t.b < mesh.vertices.size() &&
+                  t.c < mesh.vertices.size(),
+              "triangle corner outside the vertex list");
+        check(t.a != t.b && t.b != t.c && t.a != t.c, "collapsed triangle kept");
+        used[t.a] = used[t.b] = used[t.c] = true;
+    }
+    check(std::all_of(used.begin(), used.end(), [](bool u) { return u; }),
+          "vertex used by no triangle");
+    double lowest = mesh.vertices.front().y;
+    double highest = lowest;
+    for (const meshtext::Point& p : mesh.vertices) {
+        check(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z),
+              "coordinate not finite");
+        lowest = std::min(lowest, p.y);
+        highest = std::max(highest, p.y);
+    }
+    check(lowest == -0.5 && highest == 0.5, "height not 1 about the origin");
+}
+
+void checkLoadedBack(const meshimport::TriangleMesh& written, const QString& output) {
+    infoLines = 0;
+    const Mesh mesh(output + "/" + meshtext::vertexFileName,
+                    output + "/" + meshtext::indexFileName);
+    check(infoLines == 1, "the viewer skipped lines of the written files");
+    check(mesh.vertices.size() == written.vertices.size(), "vertex count differs");
+    check(mesh.faces.size() == written.triangles.size(), "triangle count differs");
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const meshtext::Point& p = written.vertices[i];
+        const Vertex& v = *mesh.vertices[i];
+        check(v.x == meshtext::roundedCoordinate(p.x) && v.y == meshtext::roundedCoordinate(p.y) &&
+                  v.z == meshtext::roundedCoordinate(p.z),
+              "coordinate read back differs");
+    }
+    for (size_t i = 0; i < mesh.faces.size(); ++i) {
+        const meshtext::Triangle& t = written.triangles[i];
+        const Face& f = *mesh.faces[i];
+        check(f.a == mesh.vertices[t.a] && f.b == mesh.vertices[t.b] && f.c == mesh.vertices[t.c],
+              "triangle read back differs");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qInstallMessageHandler(countAndDrop);
+    folder();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
+    FuzzedDataProvider input(bytes, size);
+    // Now and then a vertex limit small enough to be reached.
+    const std::uint64_t maxVertices =
+        input.ConsumeBool() ? input.ConsumeIntegralInRange(0, 40) : meshimport::viewerVertexLimit;
+    const FuzzedScene fuzzed(input);
+
+    meshimport::TriangleMesh mesh;
+    try {
+        mesh = meshimport::mergeScene(fuzzed.scene, maxVertices);
+        if (mesh.triangles.empty())
+            return 0; // the tool stops here: no triangles
+        check(mesh.vertices.size() <= maxVertices, "more vertices than allowed");
+        meshimport::normalise(mesh);
+    } catch (const meshimport::ImportError&) {
+        return 0;
+    }
+    checkWritten(mesh);
+
+    const QString output = folder().filePath("out");
+    const auto failure =
+        meshtext::writeMeshPair(output.toStdString(), mesh.vertices, mesh.triangles);
+    check(!failure, "the pair could not be written");
+    checkLoadedBack(mesh, output);
+    return 0;
+}
