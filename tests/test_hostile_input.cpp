@@ -6,10 +6,10 @@
 #include "mesh/Rotation.h"
 #include "support/LogCapture.h"
 #include "support/MeshFixture.h"
+#include "support/PeakMemory.h"
 #include "view/ObjectView.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTest>
 
 #include <algorithm>
@@ -67,38 +67,6 @@ Corners cornersOf(const Mesh& mesh) {
 size_t linesIn(const QByteArray& bytes) {
     return size_t(bytes.count('\n')) + (bytes.isEmpty() || bytes.endsWith('\n') ? 0 : 1);
 }
-
-// Resident memory from /proc, in KiB: "VmRSS" now, "VmHWM" the peak since the last reset.
-long residentKilobytes(const char* field) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).replace("kB", "").trimmed().toLong();
-    }
-    return -1;
-}
-
-// Sets the peak to what is resident now, so that each row measures its own.
-bool resetPeakResident() {
-    QFile clearRefs("/proc/self/clear_refs");
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
-
-// The sanitizer's allocator keeps freed blocks in quarantine instead of giving them back, so
-// every buffer a growing line went through stays resident there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long memoryPerInputByte = 16;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr long memoryPerInputByte = 16;
-#else
-constexpr long memoryPerInputByte = 4;
-#endif
-#else
-constexpr long memoryPerInputByte = 4;
-#endif
 
 // All the bytes of a literal, NULs included.
 template <size_t size> QByteArray literal(const char (&text)[size]) {
@@ -271,11 +239,10 @@ private slots:
 
         const MeshFixture fixture(vertexText, indexText);
         LogCapture log;
-        QVERIFY(resetPeakResident());
-        const long residentBefore = residentKilobytes("VmRSS:");
+        const PeakMemory memory;
+        QVERIFY(memory.measurable());
         std::unique_ptr<Mesh> mesh = fixture.load();
-        const long grownKilobytes = residentKilobytes("VmHWM:") - residentBefore;
-        QVERIFY(residentBefore > 0);
+        const long grownKilobytes = memory.grownKilobytes();
 
         QVERIFY(sameCoordinates(coordinatesOf(*mesh), vertices));
         QCOMPARE(cornersOf(*mesh), faces);
@@ -297,7 +264,7 @@ private slots:
         QVERIFY(mesh->vertices.size() <= linesIn(vertexText));
         QVERIFY(mesh->faces.size() <= linesIn(indexText));
         const long inputKilobytes = (vertexText.size() + indexText.size()) / 1024;
-        QVERIFY2(grownKilobytes <= memoryPerInputByte * inputKilobytes + 16 * 1024,
+        QVERIFY2(grownKilobytes <= PeakMemory::allowedPerInputByte() * inputKilobytes + 16 * 1024,
                  qPrintable(QString("peak grew by %1 KiB for %2 KiB of input")
                                 .arg(grownKilobytes)
                                 .arg(inputKilobytes)));
