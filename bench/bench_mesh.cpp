@@ -140,7 +140,9 @@ void addComparison(FigureTable& table, const BenchmarkResults& results, const st
     table.add(figure, describe(*value), baseline, describe(*base), *ratio, goal);
 }
 
-// Cost per vertex at each size; the ratio is the dearest over the cheapest, round by round.
+// Cost per vertex at each size. The ratio is the dearest size's over the cheapest's: each size
+// against the cheapest one round by round, the median of those, and the largest of the medians.
+// (The largest over the smallest within each round would pick up every round's noise.)
 void addFlatness(FigureTable& table, const BenchmarkResults& results, const std::string& figure,
                  const std::string& prefix, const std::vector<int>& sizes, double goal) {
     std::vector<std::string> names;
@@ -156,19 +158,21 @@ void addFlatness(FigureTable& table, const BenchmarkResults& results, const std:
         values += (values.empty() ? "" : " / ") + formatSeconds(perVertex.back());
         counts += (counts.empty() ? "" : " / ") + countName(size);
     }
-    const auto spread = [&sizes](const std::vector<double>& times) {
-        std::vector<double> costs;
-        for (size_t i = 0; i < times.size(); ++i)
-            costs.push_back(times[i] / sizes[i]);
-        return *std::max_element(costs.begin(), costs.end()) /
-               *std::min_element(costs.begin(), costs.end());
-    };
-    const auto ratio = results.medianOverRounds(names, spread);
-    if (!ratio)
-        return;
+    const size_t cheapest =
+        std::min_element(perVertex.begin(), perVertex.end()) - perVertex.begin();
+    double ratio = 1;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const double sizeRatio = double(sizes[cheapest]) / sizes[i];
+        const auto againstCheapest =
+            results.medianOverRounds({names[i], names[cheapest]}, [sizeRatio](const auto& t) {
+                return t[0] / t[1] * sizeRatio;
+            });
+        if (!againstCheapest)
+            return;
+        ratio = std::max(ratio, *againstCheapest);
+    }
     table.add(figure + ", per vertex, " + counts + " vertices (ratio: dearest over cheapest)",
-              values, "the cheapest size",
-              formatSeconds(*std::min_element(perVertex.begin(), perVertex.end())), *ratio, goal);
+              values, "the cheapest size", formatSeconds(perVertex[cheapest]), ratio, goal);
 }
 
 } // namespace

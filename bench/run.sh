@@ -73,7 +73,7 @@ memory_ratio="$(median_column 3)"
 
 row() { # figure value baseline-name baseline-value ratio goal
     awk -v figure="$1" -v value="$2" -v name="$3" -v base="$4" -v ratio="$5" -v goal="$6" 'BEGIN {
-        printf "| %s | %s | %s | %s | %.2f× | ≤ %.2f× | %s |\n", figure, value, name, base, ratio,
+        printf "| %s | %s | %s | %s | %.3f× | ≤ %.2f× | %s |\n", figure, value, name, base, ratio,
             goal, (ratio <= goal) ? "yes" : "**no**" }'
 }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }

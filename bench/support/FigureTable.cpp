@@ -18,7 +18,7 @@ void FigureTable::add(std::string figure, std::string value, std::string baselin
                       std::string baselineValue, double ratio, double goal) {
     const bool met = ratio <= goal;
     rows.push_back({std::move(figure), std::move(value), std::move(baseline),
-                    std::move(baselineValue), printed("%.2f×", ratio),
+                    std::move(baselineValue), printed("%.3f×", ratio),
                     goal > 0 ? printed("≤ %.2f×", goal) : "report",
                     goal > 0 ? (met ? "yes" : "**no**") : "–"});
 }
