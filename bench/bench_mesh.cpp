@@ -20,6 +20,8 @@
 
 namespace {
 
+// An uncompressed resource's bytes live in the executable itself, so the view outlives the
+// QResource that found them.
 std::string_view resourceBytes(const QString& path) {
     const QResource resource(path);
     if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
