@@ -4,8 +4,9 @@
 #   tools/dev.sh test   install what is missing, build, run every test (under Xvfb without a display)
 #   tools/dev.sh sanitize
 #                       the same tests, built with clang, AddressSanitizer, LeakSanitizer and UBSan
-#   tools/dev.sh fuzz [SECONDS]
-#                       build the libFuzzer targets (tests/fuzz) and run each for SECONDS (60)
+#   tools/dev.sh fuzz [SECONDS [NAME...]]
+#                       build the libFuzzer targets (tests/fuzz) and run each, or those named
+#                       (loader, scene, import), for SECONDS (60)
 #   tools/dev.sh soak   build in Release, run the soak tests (ctest label soak) and print figures
 set -euo pipefail
 
@@ -63,14 +64,27 @@ mesa_driver() {
     echo ""
 }
 
-# Runs every fuzzer for the given seconds, from the committed seeds in tests/fuzz/corpus/NAME
-# plus what earlier runs found (kept in the build folder); prints libFuzzer's closing figures.
+# Runs the named fuzzers (all without names) for the given seconds, from the committed seeds in
+# tests/fuzz/corpus/NAME plus what earlier runs found (kept in the build folder); prints
+# libFuzzer's closing figures.
 run_fuzzers() {
     local seconds="$1" fuzzer name log status=0
-    for fuzzer in "$fuzz_build"/tests/fuzz/fuzz_*; do
-        [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
-        name="$(basename "$fuzzer")"
-        name="${name#fuzz_}"
+    shift
+    local names=("$@")
+    if [ ${#names[@]} -eq 0 ]; then
+        for fuzzer in "$fuzz_build"/tests/fuzz/fuzz_*; do
+            [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
+            name="$(basename "$fuzzer")"
+            names+=("${name#fuzz_}")
+        done
+    fi
+    for name in "${names[@]}"; do
+        fuzzer="$fuzz_build/tests/fuzz/fuzz_$name"
+        if [ ! -x "$fuzzer" ]; then
+            echo "no fuzzer fuzz_$name in $fuzz_build/tests/fuzz" >&2
+            status=1
+            continue
+        fi
         mkdir -p "$fuzz_build/corpus/$name" "$fuzz_build/artifacts/$name"
         log="$fuzz_build/fuzz_$name.log"
         echo "fuzz_$name: ${seconds} s, log in $log"
@@ -82,7 +96,7 @@ run_fuzzers() {
             grep -E '^(#[0-9]+[[:space:]]+DONE|Done|stat::)' "$log" || tail -n 5 "$log"
         else
             tail -n 80 "$log"
-            echo "fuzz_$name found a fault; the input is in $fuzz_build/artifacts/$name/" >&2
+            echo "fuzz_$name failed (log: $log); a failing input is kept in $fuzz_build/artifacts/$name/" >&2
             status=1
         fi
     done
@@ -121,7 +135,7 @@ fuzz)
     build_with_clang "$fuzz_build" -DMESHALON_FUZZ=ON
     cmake --build "$fuzz_build" --parallel --target meshalon_fuzzers
     export_sanitizer_options
-    run_fuzzers "${2:-60}"
+    run_fuzzers "${2:-60}" "${@:3}"
     ;;
 soak)
     install_missing
@@ -129,7 +143,7 @@ soak)
     with_display env MESHALON_SOAK=1 ctest --test-dir "$build" -L soak --verbose
     ;;
 *)
-    echo "usage: $0 run|test|sanitize|fuzz [seconds]|soak" >&2
+    echo "usage: $0 run|test|sanitize|fuzz [seconds [name...]]|soak" >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,9 @@
 // libFuzzer target for meshalon-import. The first byte of an input picks the model format, the
 // rest is the model file. It is imported the way the tool does it (assimp reads it, then our
 // merging, centring and pair writing), and what was written is loaded back by the viewer's
-// loader, which must find every vertex and triangle, with no line skipped.
+// loader, which must find every vertex and triangle, with no line skipped. Most of what runs is
+// assimp's readers, and it finds their faults rather than ours, so CI leaves it out;
+// tools/dev.sh fuzz runs it.
 
 #include "ImportError.h"
 #include "MeshPairWriter.h"
@@ -26,10 +28,10 @@
 
 namespace {
 
-// The formats of the importer's own fixtures but two: on a broken file, assimp 5.2's PLY
-// reader can loop for ever and its OFF reader can crash (see tests/fuzz/findings/). Left in,
-// they would end every run in assimp, before our code is reached.
-const char* const extensions[] = {"obj", "stl", "gltf"};
+// OBJ and STL only: on broken files, assimp 5.2's PLY reader can loop for ever and its OFF
+// and glTF readers can crash (see tests/fuzz/findings/). Left in, they end runs in assimp,
+// before our code is reached.
+const char* const extensions[] = {"obj", "stl"};
 constexpr size_t formatCount = sizeof extensions / sizeof extensions[0];
 
 int infoLines = 0;
