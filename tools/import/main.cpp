@@ -1,6 +1,7 @@
 // meshalon-import MODEL OUTPUT_DIR: turns a model file into the two mesh files that a
 // Meshalon build compiles in (see the README, "View your own mesh").
 
+#include "ChildProcess.h"
 #include "ImportError.h"
 #include "MeshPairWriter.h"
 #include "MeshText.h"
@@ -62,20 +63,28 @@ int main(int argc, char* argv[]) {
     options.progress = [&model](const std::string& what) {
         std::cerr << programName << ": " << model << ": " << what << std::endl;
     };
-    try {
-        const meshimport::ImportedMesh imported = meshimport::importModel(model, output, options);
-        const meshimport::BoundingBox box = meshimport::boundingBoxOf(imported.mesh.vertices);
-        // Three vertices at least, but there may be a single triangle.
-        std::cout << programName << ": " << output << ": " << imported.mesh.vertices.size()
-                  << " vertices, " << counted(imported.mesh.triangles.size(), "triangle")
-                  << "; bounding box " << point(imported.sourceBox.min) << " to "
-                  << point(imported.sourceBox.max) << ", written as " << point(box.min) << " to "
-                  << point(box.max) << std::endl;
-        return 0;
-    } catch (const meshimport::ImportError& error) {
-        std::cerr << programName << ": " << error.file() << ": " << error.reason() << std::endl;
-    } catch (const std::bad_alloc&) {
-        std::cerr << programName << ": " << model << ": out of memory" << std::endl;
-    }
-    return 1;
+    const auto import = [&]() -> int {
+        try {
+            const meshimport::ImportedMesh imported =
+                meshimport::importModel(model, output, options);
+            const meshimport::BoundingBox box = meshimport::boundingBoxOf(imported.mesh.vertices);
+            // Three vertices at least, but there may be a single triangle.
+            std::cout << programName << ": " << output << ": " << imported.mesh.vertices.size()
+                      << " vertices, " << counted(imported.mesh.triangles.size(), "triangle")
+                      << "; bounding box " << point(imported.sourceBox.min) << " to "
+                      << point(imported.sourceBox.max) << ", written as " << point(box.min)
+                      << " to " << point(box.max) << std::endl;
+            return 0;
+        } catch (const meshimport::ImportError& error) {
+            std::cerr << programName << ": " << error.file() << ": " << error.reason() << std::endl;
+        } catch (const std::bad_alloc&) {
+            std::cerr << programName << ": " << model << ": out of memory" << std::endl;
+        }
+        return 1;
+    };
+    const meshimport::ChildOutcome outcome = meshimport::runInChildProcess(import);
+    if (!outcome.crash.empty())
+        std::cerr << programName << ": " << model << ": the model reader crashed on this file ("
+                  << outcome.crash << "); " << output << " is left as it was" << std::endl;
+    return outcome.exitStatus;
 }

@@ -156,6 +156,39 @@ INSTANTIATE_TEST_SUITE_P(
                     "has a vertex at (0,inf,0), a coordinate that is not a finite number"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MESHALON_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MESHALON_ASAN 1
+#endif
+
+// Files on which assimp's own readers crash: the importer still ends with one line and
+// leaves the old pair alone.
+TEST(Cli, SurvivesAReaderThatCrashes) {
+#ifdef MESHALON_ASAN
+    GTEST_SKIP() << "the sanitizer reports the crash in the child itself";
+#endif
+    for (const char* name : {"assimp-off-segfault.off", "assimp-gltf-segfault.gltf"}) {
+        const std::string model = fixture(std::string("../../fuzz/findings/") + name);
+        TemporaryFolder folder;
+        importtest::writeFile(folder / "face-vertices.txt", "0,0.5,0\n1,-0.5,0\n0,-0.5,0\n");
+        importtest::writeFile(folder / "face-index.txt", "0,1,2\r\n");
+        const auto before = snapshotOf(folder.path());
+
+        const ImporterRun run = runImporter({model, folder.path().string()});
+
+        EXPECT_EQ(run.exitCode, 1) << name;
+        EXPECT_EQ(run.err, "meshalon-import: " + model +
+                               ": the model reader crashed on this file (Segmentation fault); " +
+                               folder.path().string() + " is left as it was\n");
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_EQ(snapshotOf(folder.path()), before);
+    }
+}
+
 TEST(Cli, NamesTheOutputFileItCannotReplace) {
     TemporaryFolder folder;
     importtest::writeFile(folder / "face-vertices.txt", "old\n");
