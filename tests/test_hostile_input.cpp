@@ -5,6 +5,7 @@
 #include "mesh/Mesh.h"
 #include "mesh/Rotation.h"
 #include "support/LogCapture.h"
+#include "support/MeshContents.h"
 #include "support/MeshFixture.h"
 #include "support/PeakMemory.h"
 #include "view/ObjectView.h"
@@ -17,11 +18,6 @@
 #include <limits>
 #include <random>
 #include <vector>
-
-using Coordinates = std::vector<std::vector<double>>;
-using Corners = std::vector<std::vector<int>>;
-Q_DECLARE_METATYPE(Coordinates)
-Q_DECLARE_METATYPE(Corners)
 
 namespace {
 
@@ -42,25 +38,6 @@ bool sameCoordinates(const Coordinates& actual, const Coordinates& expected) {
         }
     }
     return true;
-}
-
-Coordinates coordinatesOf(const Mesh& mesh) {
-    Coordinates result;
-    for (const Vertex* v : mesh.vertices)
-        result.push_back({v->x, v->y, v->z});
-    return result;
-}
-
-// Faces as positions in the vertex list; -1 would be a corner that is not one of its records.
-Corners cornersOf(const Mesh& mesh) {
-    const auto position = [&mesh](const Vertex* v) {
-        const auto found = std::find(mesh.vertices.begin(), mesh.vertices.end(), v);
-        return found == mesh.vertices.end() ? -1 : int(found - mesh.vertices.begin());
-    };
-    Corners result;
-    for (const Face* f : mesh.faces)
-        result.push_back({position(f->a), position(f->b), position(f->c)});
-    return result;
 }
 
 // Lines as a text stream sees them: every LF ends one, and a last line may lack it.

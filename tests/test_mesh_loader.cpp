@@ -1,39 +1,15 @@
 #include "mesh/Mesh.h"
 #include "support/LogCapture.h"
+#include "support/MeshContents.h"
 #include "support/MeshFixture.h"
 
 #include <QDir>
 #include <QLocale>
 #include <QTest>
 
-#include <algorithm>
 #include <vector>
 
-using Coordinates = std::vector<std::vector<double>>;
-using Corners = std::vector<std::vector<int>>;
-Q_DECLARE_METATYPE(Coordinates)
-Q_DECLARE_METATYPE(Corners)
-
 namespace {
-
-Coordinates coordinatesOf(const Mesh& mesh) {
-    Coordinates result;
-    for (const Vertex* v : mesh.vertices)
-        result.push_back({v->x, v->y, v->z});
-    return result;
-}
-
-// Faces as positions in the vertex list, which also checks that they point at its records.
-Corners cornersOf(const Mesh& mesh) {
-    const auto position = [&mesh](const Vertex* v) {
-        const auto found = std::find(mesh.vertices.begin(), mesh.vertices.end(), v);
-        return found == mesh.vertices.end() ? -1 : int(found - mesh.vertices.begin());
-    };
-    Corners result;
-    for (const Face* f : mesh.faces)
-        result.push_back({position(f->a), position(f->b), position(f->c)});
-    return result;
-}
 
 QString quotedWorkingDirectory() {
     return '"' + QDir::currentPath() + '"';

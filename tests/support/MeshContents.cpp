@@ -1,0 +1,24 @@
+#include "support/MeshContents.h"
+
+#include <unordered_map>
+
+Coordinates coordinatesOf(const Mesh& mesh) {
+    Coordinates result;
+    for (const Vertex* v : mesh.vertices)
+        result.push_back({v->x, v->y, v->z});
+    return result;
+}
+
+Corners cornersOf(const Mesh& mesh) {
+    std::unordered_map<const Vertex*, int> positions;
+    for (size_t i = 0; i < mesh.vertices.size(); ++i)
+        positions.emplace(mesh.vertices[i], int(i));
+    const auto position = [&positions](const Vertex* v) {
+        const auto found = positions.find(v);
+        return found == positions.end() ? -1 : found->second;
+    };
+    Corners result;
+    for (const Face* f : mesh.faces)
+        result.push_back({position(f->a), position(f->b), position(f->c)});
+    return result;
+}
