@@ -13,9 +13,12 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MESHALON_BUILD_DIR:-$root/build}"
 
+# install_missing [dev]: the packages that building and running need, with "dev" also those
+# of the tests, checks and benchmarks.
 install_missing() {
-    local wanted missing=()
-    mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$root/tools/debian-packages.txt")
+    local lists=("$root/tools/debian-packages.txt") wanted missing=()
+    [ "${1:-}" = dev ] && lists+=("$root/tools/debian-packages-dev.txt")
+    mapfile -t wanted < <(cat "${lists[@]}" | grep -v -E '^\s*(#|$)')
     for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed' ||
             missing+=("$package")
@@ -28,8 +31,12 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 }
 
+# build_release [ON|OFF]: with or without the tests, tools and benchmarks.
 build_release() {
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMESHALON_WERROR="${MESHALON_WERROR:-OFF}"
+    local everything="${1:-ON}"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DMESHALON_WERROR="${MESHALON_WERROR:-OFF}" -DBUILD_TESTING="$everything" \
+        -DMESHALON_BUILD_BENCHMARKS="$everything"
     cmake --build "$build" --parallel
 }
 
@@ -114,16 +121,16 @@ with_display() {
 case "${1:-}" in
 run)
     install_missing
-    build_release
+    build_release OFF
     with_display "$build/meshalon"
     ;;
 test)
-    install_missing
+    install_missing dev
     build_release
     with_display ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
     ;;
 sanitize)
-    install_missing
+    install_missing dev
     build_with_clang "$sanitize_build" -DMESHALON_SANITIZE=ON
     cmake --build "$sanitize_build" --parallel
     export_sanitizer_options
@@ -131,14 +138,14 @@ sanitize)
         ctest --test-dir "$sanitize_build" --output-on-failure --parallel "$(nproc)"
     ;;
 fuzz)
-    install_missing
+    install_missing dev
     build_with_clang "$fuzz_build" -DMESHALON_FUZZ=ON
     cmake --build "$fuzz_build" --parallel --target meshalon_fuzzers
     export_sanitizer_options
     run_fuzzers "${2:-60}" "${@:3}"
     ;;
 soak)
-    install_missing
+    install_missing dev
     build_release
     with_display env MESHALON_SOAK=1 ctest --test-dir "$build" -L soak --verbose
     ;;
