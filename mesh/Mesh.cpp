@@ -51,6 +51,15 @@ template <typename OnLine> int forEachLine(QFile& file, OnLine onLine) {
     return skipped;
 }
 
+// The toolkit's conversion, locale-independent; a field that does not convert reads as 0.0.
+// Checked, because for a number out of a double's range it reports failure but returns an
+// infinity.
+double coordinate(const QStringRef& field) {
+    bool converted = false;
+    const double value = field.toDouble(&converted);
+    return converted ? value : 0.0;
+}
+
 void reportSkipped(const QString& path, int skipped, const char* why) {
     if (skipped > 0)
         qInfo("%s: skipped %d lines %s", qUtf8Printable(path), skipped, why);
@@ -70,8 +79,7 @@ Mesh::Mesh(const QString& vertexPath, const QString& indexPath) {
 void Mesh::readVertices(const QString& path) {
     QFile file(path);
     const int skipped = forEachLine(file, [this](const QStringRef(&f)[fieldsUsed]) {
-        // A field that does not convert reads as 0.0.
-        vertexRecords.push_back({f[0].toDouble(), f[1].toDouble(), f[2].toDouble()});
+        vertexRecords.push_back({coordinate(f[0]), coordinate(f[1]), coordinate(f[2])});
         vertices.push_back(&vertexRecords.back());
         return true;
     });

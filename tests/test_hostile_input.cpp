@@ -136,10 +136,11 @@ private slots:
             << Coordinates{{1, 0, 3}, {4, 5, 6}, {0, 0, 0}} << Corners{{0, 0, 2}, {2, 0, 1}} << 1
             << 1;
 
-        // One line of 10 MB: one record, the third field a number too large for a double.
+        // One line of 10 MB: one record, the third field a number too large for a double,
+        // which does not convert.
         QTest::newRow("10 MB line without a line end, a huge number")
             << "0.5,0.25," + QByteArray(tenMegabytes, '7') << "0,0," + QByteArray(tenMegabytes, '0')
-            << Coordinates{{0.5, 0.25, infinity}} << Corners{{0, 0, 0}} << 0 << 0;
+            << Coordinates{{0.5, 0.25, 0}} << Corners{{0, 0, 0}} << 0 << 0;
         QTest::newRow("10 MB line without a line end, many fields")
             << "0.5,0.25,0.125" + repeated(",9", tenMegabytes / 2)
             << "0,0,0" + repeated(",1", tenMegabytes / 2) << Coordinates{{0.5, 0.25, 0.125}}
@@ -179,14 +180,14 @@ private slots:
             << threeVertices << Corners{{0, 1, 2}, {0, 1, 2}, {1, 0, 2}, {1, 2, 2}, {0, 0, 0}} << 0
             << 4;
 
-        // The number conversion reads "nan" and "inf" in any case; an exponent beyond a double
-        // gives an infinity, one below gives 0; signed "nan" and other words give 0.
+        // The number conversion reads "nan" and "inf" in any case; a number beyond a double's
+        // range does not convert and gives 0, like signed "nan" and other words.
         QTest::newRow("nan and inf fields")
             << QByteArray("nan,inf,-inf\nNaN,INF,+inf\n1e999,-1e999,1e-999\n-nan,+nan,infinity\n")
             << QByteArray("nan,inf,1\n")
             << Coordinates{{notANumber, infinity, -infinity},
                            {notANumber, infinity, infinity},
-                           {infinity, -infinity, 0},
+                           origin,
                            origin}
             << Corners{{0, 0, 1}} << 0 << 0;
 
