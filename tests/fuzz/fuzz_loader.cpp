@@ -2,6 +2,7 @@
 // NUL are the vertex file, the rest the index file. Both are written to a folder on a tmpfs and
 // loaded the way the program loads its own, then every face corner is read back.
 
+#include "FuzzSupport.h"
 #include "mesh/Mesh.h"
 
 #include <QByteArray>
@@ -19,25 +20,6 @@
 
 namespace {
 
-int infoLines = 0;
-
-void countAndDrop(QtMsgType type, const QMessageLogContext&, const QString&) {
-    if (type == QtInfoMsg)
-        ++infoLines;
-}
-
-// Files are rewritten for every input, so they live in memory when /dev/shm is there.
-const QTemporaryDir& folder() {
-    static const QTemporaryDir dir(QDir("/dev/shm").exists()
-                                       ? "/dev/shm/meshalon-fuzz-XXXXXX"
-                                       : QDir::tempPath() + "/meshalon-fuzz-XXXXXX");
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
-        std::abort();
-    }
-    return dir;
-}
-
 void writeFile(const QString& path, const char* data, size_t size) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -52,18 +34,11 @@ size_t linesIn(const char* data, size_t size) {
     return size_t(std::count(data, data + size, '\n')) + 1;
 }
 
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    qInstallMessageHandler(countAndDrop);
-    folder();
+    fuzz::countInfoLines();
+    fuzz::scratchFolder("meshalon-fuzz");
     return 0;
 }
 
@@ -74,27 +49,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     const char* index = nul == data + size ? nul : nul + 1;
     const size_t indexSize = size_t(data + size - index);
 
-    const QString vertexPath = folder().filePath("face-vertices.txt");
-    const QString indexPath = folder().filePath("face-index.txt");
+    const QString vertexPath = fuzz::scratchFolder("meshalon-fuzz").filePath("face-vertices.txt");
+    const QString indexPath = fuzz::scratchFolder("meshalon-fuzz").filePath("face-index.txt");
     writeFile(vertexPath, data, vertexSize);
     writeFile(indexPath, index, indexSize);
 
-    infoLines = 0;
+    fuzz::infoLines = 0;
     const Mesh mesh(vertexPath, indexPath);
 
     // The working directory, then at most one line per file.
-    check(infoLines >= 1 && infoLines <= 3, "log lines");
-    check(mesh.vertices.size() <= linesIn(data, vertexSize), "more vertices than lines");
-    check(mesh.faces.size() <= linesIn(index, indexSize), "more faces than lines");
+    fuzz::check(fuzz::infoLines >= 1 && fuzz::infoLines <= 3, "log lines");
+    fuzz::check(mesh.vertices.size() <= linesIn(data, vertexSize), "more vertices than lines");
+    fuzz::check(mesh.faces.size() <= linesIn(index, indexSize), "more faces than lines");
 
     const std::unordered_set<const Vertex*> records(mesh.vertices.begin(), mesh.vertices.end());
-    check(records.size() == mesh.vertices.size(), "two list entries share a record");
+    fuzz::check(records.size() == mesh.vertices.size(), "two list entries share a record");
     volatile double sink = 0;
     for (const Vertex* v : mesh.vertices)
         sink = sink + v->x + v->y + v->z;
     for (const Face* f : mesh.faces) {
         for (const Vertex* corner : {f->a, f->b, f->c}) {
-            check(records.count(corner) == 1, "face corner outside the vertex list");
+            fuzz::check(records.count(corner) == 1, "face corner outside the vertex list");
             sink = sink + corner->x + corner->y + corner->z;
         }
     }

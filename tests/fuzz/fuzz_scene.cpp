@@ -4,6 +4,8 @@
 // missing arrays, coordinates that are not finite), then merged, centred, written as the pair of
 // mesh files and loaded back by the viewer's loader.
 
+#include "FuzzSupport.h"
+#include "ImportChecks.h"
 #include "ImportError.h"
 #include "MeshPairWriter.h"
 #include "MeshText.h"
@@ -31,31 +33,6 @@
 #include <vector>
 
 namespace {
-
-int infoLines = 0;
-
-void countAndDrop(QtMsgType type, const QMessageLogContext&, const QString&) {
-    if (type == QtInfoMsg)
-        ++infoLines;
-}
-
-const QTemporaryDir& folder() {
-    static const QTemporaryDir dir(QDir("/dev/shm").exists()
-                                       ? "/dev/shm/meshalon-fuzz-scene-XXXXXX"
-                                       : QDir::tempPath() + "/meshalon-fuzz-scene-XXXXXX");
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
-        std::abort();
-    }
-    return dir;
-}
-
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
 
 // Mostly small whole numbers, so that meshes have a shape; sometimes any float at all.
 float coordinate(FuzzedDataProvider& input) {
@@ -155,55 +132,11 @@ struct FuzzedScene {
     }
 };
 
-void checkWritten(const meshimport::TriangleMesh& mesh) {
-    std::vector<bool> used(mesh.vertices.size(), false);
-    for (const meshtext::Triangle& t : mesh.triangles) {
-        check(t.a < mesh.vertices.size() && t.b < mesh.vertices.size() &&
-                  t.c < mesh.vertices.size(),
-              "triangle corner outside the vertex list");
-        check(t.a != t.b && t.b != t.c && t.a != t.c, "collapsed triangle kept");
-        used[t.a] = used[t.b] = used[t.c] = true;
-    }
-    check(std::all_of(used.begin(), used.end(), [](bool u) { return u; }),
-          "vertex used by no triangle");
-    double lowest = mesh.vertices.front().y;
-    double highest = lowest;
-    for (const meshtext::Point& p : mesh.vertices) {
-        check(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z),
-              "coordinate not finite");
-        lowest = std::min(lowest, p.y);
-        highest = std::max(highest, p.y);
-    }
-    check(lowest == -0.5 && highest == 0.5, "height not 1 about the origin");
-}
-
-void checkLoadedBack(const meshimport::TriangleMesh& written, const QString& output) {
-    infoLines = 0;
-    const Mesh mesh(output + "/" + meshtext::vertexFileName,
-                    output + "/" + meshtext::indexFileName);
-    check(infoLines == 1, "the viewer skipped lines of the written files");
-    check(mesh.vertices.size() == written.vertices.size(), "vertex count differs");
-    check(mesh.faces.size() == written.triangles.size(), "triangle count differs");
-    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
-        const meshtext::Point& p = written.vertices[i];
-        const Vertex& v = *mesh.vertices[i];
-        check(v.x == meshtext::roundedCoordinate(p.x) && v.y == meshtext::roundedCoordinate(p.y) &&
-                  v.z == meshtext::roundedCoordinate(p.z),
-              "coordinate read back differs");
-    }
-    for (size_t i = 0; i < mesh.faces.size(); ++i) {
-        const meshtext::Triangle& t = written.triangles[i];
-        const Face& f = *mesh.faces[i];
-        check(f.a == mesh.vertices[t.a] && f.b == mesh.vertices[t.b] && f.c == mesh.vertices[t.c],
-              "triangle read back differs");
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    qInstallMessageHandler(countAndDrop);
-    folder();
+    fuzz::countInfoLines();
+    fuzz::scratchFolder("meshalon-fuzz-scene");
     return 0;
 }
 
@@ -219,17 +152,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
         mesh = meshimport::mergeScene(fuzzed.scene, maxVertices);
         if (mesh.triangles.empty())
             return 0; // the tool stops here: no triangles
-        check(mesh.vertices.size() <= maxVertices, "more vertices than allowed");
+        fuzz::check(mesh.vertices.size() <= maxVertices, "more vertices than allowed");
         meshimport::normalise(mesh);
     } catch (const meshimport::ImportError&) {
         return 0;
     }
-    checkWritten(mesh);
+    fuzz::checkWritten(mesh);
 
-    const QString output = folder().filePath("out");
+    const QString output = fuzz::scratchFolder("meshalon-fuzz-scene").filePath("out");
     const auto failure =
         meshtext::writeMeshPair(output.toStdString(), mesh.vertices, mesh.triangles);
-    check(!failure, "the pair could not be written");
-    checkLoadedBack(mesh, output);
+    fuzz::check(!failure, "the pair could not be written");
+    fuzz::checkLoadedBack(mesh, output);
     return 0;
 }

@@ -1,0 +1,42 @@
+#include "FuzzSupport.h"
+
+#include <QDir>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzz {
+
+int infoLines = 0;
+
+namespace {
+void countAndDrop(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type == QtInfoMsg)
+        ++infoLines;
+}
+} // namespace
+
+void countInfoLines() {
+    qInstallMessageHandler(countAndDrop);
+}
+
+const QTemporaryDir& scratchFolder(const QString& name) {
+    static const QTemporaryDir dir(
+        (QDir("/dev/shm").exists() ? QString("/dev/shm") : QDir::tempPath()) + "/" + name +
+        "-XXXXXX");
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        std::abort();
+    }
+    return dir;
+}
+
+void check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+} // namespace fuzz

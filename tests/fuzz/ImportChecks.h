@@ -1,0 +1,18 @@
+#pragma once
+
+#include "TriangleMesh.h"
+
+#include <QString>
+
+// What the importer promises of a mesh it wrote, for the importer's fuzz targets.
+namespace fuzz {
+
+// Centred, y from -0.5 to 0.5 exactly, every triangle over three different vertices that exist,
+// every vertex used, every coordinate finite.
+void checkWritten(const meshimport::TriangleMesh& mesh);
+
+// The pair written into output, read by the viewer: every vertex and triangle, no line skipped,
+// each coordinate as the text rounds it.
+void checkLoadedBack(const meshimport::TriangleMesh& written, const QString& output);
+
+} // namespace fuzz
