@@ -13,7 +13,7 @@ std::string formatCoordinate(double value) {
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                       std::chars_format::general, 6);
     std::string text(buffer.data(), result.ptr);
-    // Both a true -0.0 and a tiny negative value print as "-0"; the files never hold that.
+    // Only a negative zero prints as "-0"; the files never hold that.
     if (text == "-0")
         return "0";
     return text;

@@ -25,7 +25,7 @@ struct Triangle {
 };
 
 // Shortest general form with at most six significant digits, locale-independent:
-// "0.5", "-0.272844", "4.24736e-05". A negative zero (also one that rounds to zero) is "0".
+// "0.5", "-0.272844", "4.24736e-05". A negative zero is "0".
 std::string formatCoordinate(double value);
 
 // One line without its line end: "x,y,z" or "a,b,c".
