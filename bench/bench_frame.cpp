@@ -163,10 +163,6 @@ int main(int argc, char** argv) {
     addFrames(table, results, "points");
     addFrames(table, results, "wireframe");
 
-    std::cout << '\n';
-    FigureTable::printHeader(std::cout);
-    table.printRows(std::cout);
-    if (!options.tablePath.empty())
-        table.appendRowsTo(options.tablePath);
+    table.report(std::cout, options.tablePath);
     return 0;
 }

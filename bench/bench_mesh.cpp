@@ -218,10 +218,6 @@ int main(int argc, char** argv) {
     addFlatness(table, results, "For comparison: the same step over a contiguous array",
                 "rotate/contiguous", sizes, 0);
 
-    std::cout << '\n';
-    FigureTable::printHeader(std::cout);
-    table.printRows(std::cout);
-    if (!options.tablePath.empty())
-        table.appendRowsTo(options.tablePath);
+    table.report(std::cout, options.tablePath);
     return 0;
 }

@@ -37,9 +37,14 @@ void FigureTable::printRows(std::ostream& out) const {
     }
 }
 
-void FigureTable::appendRowsTo(const std::string& path) const {
-    std::ofstream out(path, std::ios::app);
+void FigureTable::report(std::ostream& out, const std::string& tablePath) const {
+    out << '\n';
+    printHeader(out);
     printRows(out);
+    if (!tablePath.empty()) {
+        std::ofstream file(tablePath, std::ios::app);
+        printRows(file);
+    }
 }
 
 std::string formatNumber(double value, const std::string& unit) {

@@ -12,12 +12,14 @@ public:
     void add(std::string figure, std::string value, std::string baseline, std::string baselineValue,
              double ratio, double goal = 0);
 
-    static void printHeader(std::ostream& out);
-    void printRows(std::ostream& out) const;
-    // Appends the rows (no header) to a file, so that several programs can fill one table.
-    void appendRowsTo(const std::string& path) const;
+    // Prints the table after a blank line; with a path, also appends the rows (no header) to
+    // that file, so that several programs can fill one table.
+    void report(std::ostream& out, const std::string& tablePath) const;
 
 private:
+    static void printHeader(std::ostream& out);
+    void printRows(std::ostream& out) const;
+
     std::vector<std::vector<std::string>> rows;
 };
 

@@ -21,10 +21,10 @@ void countInfoLines() {
     qInstallMessageHandler(countAndDrop);
 }
 
-const QTemporaryDir& scratchFolder(const QString& name) {
+const QTemporaryDir& scratchFolder() {
     static const QTemporaryDir dir(
-        (QDir("/dev/shm").exists() ? QString("/dev/shm") : QDir::tempPath()) + "/" + name +
-        "-XXXXXX");
+        (QDir("/dev/shm").exists() ? QString("/dev/shm") : QDir::tempPath()) +
+        "/meshalon-fuzz-XXXXXX");
     if (!dir.isValid()) {
         std::fprintf(stderr, "cannot make a temporary folder\n");
         std::abort();

@@ -13,7 +13,7 @@ void countInfoLines();
 
 // A folder for the files each input is written to, made once: on a tmpfs where there is one,
 // since the files are rewritten for every input.
-const QTemporaryDir& scratchFolder(const QString& name);
+const QTemporaryDir& scratchFolder();
 
 // A broken promise: says which and aborts, so libFuzzer keeps the input.
 void check(bool condition, const char* what);

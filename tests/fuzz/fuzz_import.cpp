@@ -40,14 +40,14 @@ constexpr size_t formatCount = sizeof extensions / sizeof extensions[0];
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::countInfoLines();
-    fuzz::scratchFolder("meshalon-fuzz-import");
+    fuzz::scratchFolder();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     if (size == 0)
         return 0;
-    const std::string model = fuzz::scratchFolder("meshalon-fuzz-import")
+    const std::string model = fuzz::scratchFolder()
                                   .filePath(QString("model.") + extensions[bytes[0] % formatCount])
                                   .toStdString();
     {
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
         out.write(reinterpret_cast<const char*>(bytes + 1), std::streamsize(size - 1));
         fuzz::check(bool(out), "cannot write the model file");
     }
-    const QString output = fuzz::scratchFolder("meshalon-fuzz-import").filePath("out");
+    const QString output = fuzz::scratchFolder().filePath("out");
 
     meshimport::ImportedMesh imported;
     try {

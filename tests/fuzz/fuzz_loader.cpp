@@ -38,7 +38,7 @@ size_t linesIn(const char* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::countInfoLines();
-    fuzz::scratchFolder("meshalon-fuzz");
+    fuzz::scratchFolder();
     return 0;
 }
 
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     const char* index = nul == data + size ? nul : nul + 1;
     const size_t indexSize = size_t(data + size - index);
 
-    const QString vertexPath = fuzz::scratchFolder("meshalon-fuzz").filePath("face-vertices.txt");
-    const QString indexPath = fuzz::scratchFolder("meshalon-fuzz").filePath("face-index.txt");
+    const QString vertexPath = fuzz::scratchFolder().filePath("face-vertices.txt");
+    const QString indexPath = fuzz::scratchFolder().filePath("face-index.txt");
     writeFile(vertexPath, data, vertexSize);
     writeFile(indexPath, index, indexSize);
 

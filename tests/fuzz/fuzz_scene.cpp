@@ -136,7 +136,7 @@ struct FuzzedScene {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::countInfoLines();
-    fuzz::scratchFolder("meshalon-fuzz-scene");
+    fuzz::scratchFolder();
     return 0;
 }
 
@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     }
     fuzz::checkWritten(mesh);
 
-    const QString output = fuzz::scratchFolder("meshalon-fuzz-scene").filePath("out");
+    const QString output = fuzz::scratchFolder().filePath("out");
     const auto failure =
         meshtext::writeMeshPair(output.toStdString(), mesh.vertices, mesh.triangles);
     fuzz::check(!failure, "the pair could not be written");
