@@ -31,6 +31,16 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 }
 
+# The text writer's tests run under a locale with a decimal comma, which must not reach the
+# mesh files; Debian and Ubuntu ship the locale's source (package locales) but build none.
+make_test_locale() {
+    locale -a 2>/dev/null | grep -q -i -x 'de_DE\.utf-\?8' && return
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    echo "Generating the de_DE.UTF-8 locale for the tests"
+    $sudo localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
+}
+
 # build_release [ON|OFF]: with or without the tests, tools and benchmarks.
 build_release() {
     local everything="${1:-ON}"
@@ -126,11 +136,13 @@ run)
     ;;
 test)
     install_missing dev
+    make_test_locale
     build_release
     with_display ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
     ;;
 sanitize)
     install_missing dev
+    make_test_locale
     build_with_clang "$sanitize_build" -DMESHALON_SANITIZE=ON
     cmake --build "$sanitize_build" --parallel
     export_sanitizer_options
