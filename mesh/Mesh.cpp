@@ -60,6 +60,13 @@ double coordinate(const QStringRef& field) {
     return converted ? value : 0.0;
 }
 
+// Room in a list for as many records as the file could make, so that the list never grows: each
+// move to a bigger buffer would copy it and touch fresh pages. A record's line holds at least two
+// commas and a line end. Room left over is never written, so it costs address space only.
+size_t mostRecords(const QFile& file) {
+    return size_t(file.size() / 3) + 1;
+}
+
 void reportSkipped(const QString& path, int skipped, const char* why) {
     if (skipped > 0)
         qInfo("%s: skipped %d lines %s", qUtf8Printable(path), skipped, why);
@@ -78,9 +85,10 @@ Mesh::Mesh(const QString& vertexPath, const QString& indexPath) {
 
 void Mesh::readVertices(const QString& path) {
     QFile file(path);
+    vertices.reserve(mostRecords(file));
     const int skipped = forEachLine(file, [this](const QStringRef(&f)[fieldsUsed]) {
-        vertexRecords.push_back({coordinate(f[0]), coordinate(f[1]), coordinate(f[2])});
-        vertices.push_back(&vertexRecords.back());
+        vertices.push_back(
+            vertexRecords.add({coordinate(f[0]), coordinate(f[1]), coordinate(f[2])}));
         return true;
     });
     reportSkipped(path, skipped, "with fewer than three fields");
@@ -88,6 +96,7 @@ void Mesh::readVertices(const QString& path) {
 
 void Mesh::readFaces(const QString& path) {
     QFile file(path);
+    faces.reserve(mostRecords(file));
     const auto count = static_cast<long long>(vertices.size());
     const int skipped = forEachLine(file, [this, count](const QStringRef(&f)[fieldsUsed]) {
         // A field that does not convert reads as 0, like any other index.
@@ -97,8 +106,7 @@ void Mesh::readFaces(const QString& path) {
         const auto inRange = [count](int i) { return i >= 0 && i < count; };
         if (!inRange(a) || !inRange(b) || !inRange(c))
             return false;
-        faceRecords.push_back({vertices[a], vertices[b], vertices[c]});
-        faces.push_back(&faceRecords.back());
+        faces.push_back(faceRecords.add({vertices[a], vertices[b], vertices[c]}));
         return true;
     });
     reportSkipped(path, skipped, "with fewer than three fields or a vertex index out of range");

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "mesh/Face.h"
+#include "mesh/RecordPool.h"
 #include "mesh/Vertex.h"
 
 #include <QString>
 
-#include <deque>
 #include <vector>
 
 // The mesh shown by the viewer, loaded once from two comma-separated text files.
@@ -29,7 +29,6 @@ private:
     void readVertices(const QString& path);
     void readFaces(const QString& path);
 
-    // Deques never move their elements and keep them in large chunks close together.
-    std::deque<Vertex> vertexRecords;
-    std::deque<Face> faceRecords;
+    RecordPool<Vertex> vertexRecords;
+    RecordPool<Face> faceRecords;
 };
