@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -55,8 +56,8 @@ private slots:
         QCOMPARE(frame.green, 0);
         QCOMPARE(frame.other, 0); // lighting leaves the colour pure
         QVERIFY(frame.black > frame.red);
-        // y from -0.5 to 0.5 covers the view from its top row to its bottom row.
-        QVERIFY2(frame.redBounds.top() <= 1 && frame.redBounds.bottom() >= frame.height - 2,
+        // y from -0.5 to 0.5 covers the view from its top row to its bottom row, both drawn.
+        QVERIFY2(frame.redBounds.top() == 0 && frame.redBounds.bottom() == frame.height - 1,
                  qPrintable(QString("red rows %1 to %2")
                                 .arg(frame.redBounds.top())
                                 .arg(frame.redBounds.bottom())));
@@ -86,6 +87,16 @@ private slots:
         QTest::newRow("scale 2 doubles")
             << QByteArray("0.125,-0.125,0") << 2.0 << wide << QPointF(0.75, 0.75);
         QTest::newRow("scale 2 crops") << QByteArray("0,0.4,0") << 2.0 << wide << QPointF();
+        // The outermost model values land on the outermost pixels, not beyond them.
+        QTest::newRow("top edge") << QByteArray("0,0.5,0") << 1.0 << wide << QPointF(0.5, 0);
+        QTest::newRow("bottom edge") << QByteArray("0,-0.5,0") << 1.0 << wide << QPointF(0.5, 1);
+        QTest::newRow("left edge") << QByteArray("-0.5,0,0") << 1.0 << wide << QPointF(0, 0.5);
+        QTest::newRow("right edge") << QByteArray("0.5,0,0") << 1.0 << wide << QPointF(1, 0.5);
+        QTest::newRow("upper right corner")
+            << QByteArray("0.5,0.5,0") << 1.0 << QSize(200, 400) << QPointF(1, 0);
+        QTest::newRow("lower left corner")
+            << QByteArray("-0.5,-0.5,0") << 1.0 << QSize(201, 301) << QPointF(0, 1);
+        QTest::newRow("scale 2 edge") << QByteArray("0.25,-0.25,0") << 2.0 << wide << QPointF(1, 1);
     }
 
     void placesAPoint() {
@@ -108,6 +119,82 @@ private slots:
         const QPointF actual = QRectF(frame.redBounds).center();
         QVERIFY2((actual - expected).manhattanLength() <= 2,
                  qPrintable(QString("drawn at %1,%2").arg(actual.x()).arg(actual.y())));
+        const QRect& at = frame.redBounds;
+        if (where.x() == 0)
+            QCOMPARE(at.left(), 0);
+        if (where.x() == 1)
+            QCOMPARE(at.right(), size.width() - 1);
+        if (where.y() == 0)
+            QCOMPARE(at.top(), 0);
+        if (where.y() == 1)
+            QCOMPARE(at.bottom(), size.height() - 1);
+    }
+
+    // Every vertex of the head is drawn within a pixel of where (2·x, 2·y) puts it on the view,
+    // those on its top and bottom rows included.
+    void drawsEveryVertexOfTheHeadWhereItBelongs() {
+        ShownView shown;
+        const QImage image = shown.view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        const auto red = [&image](int column, int row) {
+            return image.rect().contains(column, row) &&
+                   (image.pixel(column, row) & RGB_MASK) == (qRgb(255, 0, 0) & RGB_MASK);
+        };
+        int misplaced = 0;
+        QString first;
+        for (const Vertex* v : shown.view.model->vertices) {
+            const double column = (1 + 2 * v->x) * image.width() / 2;
+            const double row = (1 - 2 * v->y) * image.height() / 2;
+            bool found = false;
+            // Pixels whose centres lie within one pixel of that point, on both axes.
+            for (int c = int(std::floor(column - 1.5)); c <= int(column + 0.5) && !found; ++c) {
+                for (int r = int(std::floor(row - 1.5)); r <= int(row + 0.5) && !found; ++r) {
+                    found = std::abs(c + 0.5 - column) <= 1 && std::abs(r + 0.5 - row) <= 1 &&
+                            red(c, r);
+                }
+            }
+            if (!found && misplaced++ == 0)
+                first = QString("%1,%2 (pixel %3,%4)").arg(v->x).arg(v->y).arg(column).arg(row);
+        }
+        QVERIFY2(misplaced == 0,
+                 qPrintable(QString("%1 vertices not drawn where they belong, the first %2")
+                                .arg(misplaced)
+                                .arg(first)));
+    }
+
+    // An edge along the border of the square from -0.5 to 0.5 is drawn on the outermost row or
+    // column, from one end to the other.
+    void drawsEdgesAlongTheBorder_data() {
+        QTest::addColumn<QByteArray>("vertices");
+        QTest::addColumn<Qt::Edge>("border");
+
+        // Each a triangle with one edge along the border, over a quarter to three quarters of it,
+        // and its third corner at the centre.
+        QTest::newRow("top") << QByteArray("-0.25,0.5,0\n0.25,0.5,0\n0,0,0\n") << Qt::TopEdge;
+        QTest::newRow("bottom") << QByteArray("-0.25,-0.5,0\n0.25,-0.5,0\n0,0,0\n")
+                                << Qt::BottomEdge;
+        QTest::newRow("left") << QByteArray("-0.5,-0.25,0\n-0.5,0.25,0\n0,0,0\n") << Qt::LeftEdge;
+        QTest::newRow("right") << QByteArray("0.5,-0.25,0\n0.5,0.25,0\n0,0,0\n") << Qt::RightEdge;
+    }
+
+    void drawsEdgesAlongTheBorder() {
+        QFETCH(QByteArray, vertices);
+        QFETCH(Qt::Edge, border);
+
+        ShownView shown;
+        shown.show(vertices, "0,1,2\r\n");
+        shown.view.wireframe = true;
+        const QImage image = shown.view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        const bool across = border == Qt::TopEdge || border == Qt::BottomEdge;
+        const int length = across ? image.width() : image.height();
+        const int line = border == Qt::TopEdge || border == Qt::LeftEdge ? 0
+                         : across                                        ? image.height() - 1
+                                                                         : image.width() - 1;
+        int green = 0;
+        for (int i = length / 4 + 1; i < 3 * length / 4 - 1; ++i) {
+            const QRgb pixel = across ? image.pixel(i, line) : image.pixel(line, i);
+            green += (pixel & RGB_MASK) == (qRgb(0, 255, 0) & RGB_MASK) ? 1 : 0;
+        }
+        QCOMPARE(green, 3 * length / 4 - 1 - (length / 4 + 1));
     }
 
     void headAtScaleTwoIsCutAtTopAndBottom() {
@@ -155,6 +242,29 @@ private slots:
             const Pixels frame = shown.frame();
             QCOMPARE(frame.black, frame.width * frame.height);
         }
+    }
+
+    // Showing sizes the view, and the base draws a frame at once after a resize; the window
+    // paints the view again before composing, so that frame would only double the wait.
+    void drawsTheFirstFrameOnce() {
+        struct CountingView : ObjectView {
+            void paintGL() override {
+                ++paints;
+                ObjectView::paintGL();
+            }
+            int paints = 0;
+        };
+        LogCapture log;
+        CountingView view;
+        int paintsBeforeFirstFrame = -1;
+        connect(&view, &QOpenGLWidget::frameSwapped, &view, [&] {
+            if (paintsBeforeFirstFrame < 0)
+                paintsBeforeFirstFrame = view.paints;
+        });
+        view.resize(400, 300);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(paintsBeforeFirstFrame >= 0, 10000);
+        QCOMPARE(paintsBeforeFirstFrame, 1);
     }
 
     void repaintsWithNoInput() {

@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+
 ObjectView::ObjectView(QWidget* parent)
     : QOpenGLWidget(parent)
     , model(std::make_unique<Mesh>())
@@ -23,10 +25,30 @@ void ObjectView::initializeGL() {
 // The viewport follows the widget; the picture stretches with it.
 void ObjectView::resizeGL(int, int) {}
 
+// The base draws a frame as soon as its framebuffer has the new size, but a resized view is
+// painted again before the window puts anything on screen, so that frame is never seen: with a
+// large mesh the first frame would take twice as long to appear. Updates are off while the base
+// resizes; turning them on again asks for the paint that shows the new size.
+void ObjectView::resizeEvent(QResizeEvent* event) {
+    if (!updatesEnabled()) {
+        QOpenGLWidget::resizeEvent(event);
+        return;
+    }
+    setUpdatesEnabled(false);
+    QOpenGLWidget::resizeEvent(event);
+    setUpdatesEnabled(true);
+}
+
 void ObjectView::paintGL() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
+    // Pulled in by half a pixel on each side: ±1 would fall on the viewport's outer edge, between
+    // pixels, where the rasteriser drops a point or a line; now it falls on the centres of the
+    // outermost pixels. Nothing moves by more than half a pixel.
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glScaled(1.0 - 1.0 / std::max(viewport[2], 1), 1.0 - 1.0 / std::max(viewport[3], 1), 1.0);
     // Depth is flattened to one plane, so the first fragment drawn at a pixel keeps it.
     glScaled(2 * scale, 2 * scale, 0);
     // Flipped vertically; the negated y below turns it back upright.
