@@ -1,5 +1,6 @@
 #include "support/GeneratedMesh.h"
 
+#include "MeshPairWriter.h"
 #include "MeshText.h"
 
 #include <QFileInfo>
@@ -24,6 +25,11 @@ GeneratedMesh::GeneratedMesh(int vertexCount)
     : vertices(vertexCount) {
     if (!folder.isValid())
         qFatal("cannot make a temporary folder");
+    if (!write(folder.path(), vertexCount))
+        qFatal("cannot write the generated mesh to %s", qPrintable(folder.path()));
+}
+
+bool GeneratedMesh::write(const QString& folder, int vertexCount) {
     const int columns = columnsFor(vertexCount);
     const int rows = vertexCount / columns;
 
@@ -47,9 +53,7 @@ GeneratedMesh::GeneratedMesh(int vertexCount)
             triangles.push_back({corner + 1, below + 1, below});
         }
     }
-    if (!meshtext::writeVerticesFile(vertexPath().toStdString(), points) ||
-        !meshtext::writeTrianglesFile(indexPath().toStdString(), triangles))
-        qFatal("cannot write the generated mesh to %s", qPrintable(folder.path()));
+    return !meshtext::writeMeshPair(folder.toStdString(), points, triangles);
 }
 
 QString GeneratedMesh::vertexPath() const {

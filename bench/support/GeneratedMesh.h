@@ -11,6 +11,10 @@ class GeneratedMesh {
 public:
     explicit GeneratedMesh(int vertexCount);
 
+    // The same surface into a folder that stays, created if missing; false when it cannot be
+    // written.
+    static bool write(const QString& folder, int vertexCount);
+
     QString vertexPath() const;
     QString indexPath() const;
     int vertexCount() const { return vertices; }
