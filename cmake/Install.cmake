@@ -48,6 +48,10 @@ install(FILES "${meshalon_packaging_dir}/${MESHALON_APP_ID}.metainfo.xml"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES "${meshalon_packaging_dir}/${MESHALON_APP_ID}.svg"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+# The licence in Debian's machine-readable form, where Debian looks for it: under the package's
+# name, which CMAKE_INSTALL_DOCDIR (share/doc/Meshalon) would spell with a capital.
+install(FILES "${meshalon_packaging_dir}/copyright"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/meshalon")
 
 # Debian package: `cpack -G DEB` in the build folder gives meshalon_<version>_<arch>.deb.
 # Its Depends line is computed from the installed binaries by dpkg-shlibdeps (dpkg-dev).

@@ -1,5 +1,14 @@
-# Sourced by the packaging checks: the files an install under /usr must hold, one a line,
-# relative to the root. $1 is 1 when meshalon-import was built.
+# Sourced by the packaging checks.
+
+# fail MESSAGE: reports one failed check; the script ends in failure once all have run.
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The files an install under /usr must hold, one a line, relative to the root. $1 is 1 when
+# meshalon-import was built.
 meshalon_expected_files() {
     local app_id=io.github.meshalon.Meshalon
     {
@@ -8,6 +17,7 @@ meshalon_expected_files() {
         echo "usr/share/applications/$app_id.desktop"
         echo "usr/share/metainfo/$app_id.metainfo.xml"
         echo "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+        echo usr/share/doc/meshalon/copyright
         if [ "$1" = 1 ]; then
             echo usr/bin/meshalon-import
             echo usr/share/man/man1/meshalon-import.1.gz
