@@ -167,14 +167,11 @@ class MainWindowTest : public QObject {
 
 private slots:
     void startsAsBuilt() {
-        LogCapture log;
-        MainWindow window;
-        window.resize(800, 600);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const ShownWindow shown;
+        const MainWindow& window = shown.window;
         QTest::qWait(50);
         // Only the working directory: no zoom line, no error.
-        QCOMPARE(log.infoTexts(), QStringList{'"' + QDir::currentPath() + '"'});
+        QCOMPARE(shown.log.infoTexts(), QStringList{'"' + QDir::currentPath() + '"'});
 
         QCOMPARE(window.objectName(), QString("MainWindow"));
         QCOMPARE(window.windowTitle(), QString("Meshalon"));

@@ -40,10 +40,7 @@ fi
 listing=$(dpkg-deb -c "$deb")
 packed=$(echo "$listing" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | LC_ALL=C sort)
 expected=$(meshalon_expected_files "$with_import")
-if [ "$packed" != "$expected" ]; then
-    fail "packed files differ from the expected ones (< expected, > packed):"
-    diff <(echo "$expected") <(echo "$packed") >&2 || true
-fi
+check_file_list packed "$packed" "$expected"
 echo "$listing" | awk '$2 != "root/root" { bad = 1; print "FAIL: not owned by root: " $0 } END { exit bad }' >&2 ||
     failures=$((failures + 1))
 echo "$listing" | awk '

@@ -9,10 +9,7 @@ source "$(dirname "$0")/common.sh"
 
 installed=$(cd "$destdir" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 expected=$(meshalon_expected_files "$with_import")
-if [ "$installed" != "$expected" ]; then
-    fail "installed files differ from the expected ones (< expected, > installed):"
-    diff <(echo "$expected") <(echo "$installed") >&2 || true
-fi
+check_file_list installed "$installed" "$expected"
 
 for file in $expected; do
     [ -f "$destdir/$file" ] || continue

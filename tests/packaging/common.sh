@@ -24,3 +24,11 @@ meshalon_expected_files() {
         fi
     } | LC_ALL=C sort
 }
+
+# check_file_list WHAT ACTUAL EXPECTED: the two lists of files, one a line, must be the same.
+check_file_list() {
+    if [ "$2" != "$3" ]; then
+        fail "$1 files differ from the expected ones (< expected, > $1):"
+        diff <(echo "$3") <(echo "$2") >&2 || true
+    fi
+}
