@@ -3,8 +3,6 @@
 include(GNUInstallDirs)
 
 set(MESHALON_APP_ID "io.github.meshalon.Meshalon")
-set(MESHALON_PACKAGE_MAINTAINER "Meshalon developers <meshalon@users.noreply.github.com>"
-    CACHE STRING "Maintainer field of the Debian package: name <e-mail>")
 
 set(meshalon_packaging_dir "${PROJECT_SOURCE_DIR}/packaging")
 set(meshalon_man_dir "${PROJECT_BINARY_DIR}/packaging/man")
