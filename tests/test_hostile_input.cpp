@@ -28,21 +28,6 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr int tenMegabytes = 10 * 1024 * 1024;
 
-// NaN stands for itself here, so that a row can say where one is expected.
-bool sameCoordinates(const Coordinates& actual, const Coordinates& expected) {
-    if (actual.size() != expected.size())
-        return false;
-    for (size_t i = 0; i < actual.size(); ++i) {
-        for (size_t k = 0; k < 3; ++k) {
-            const double a = actual[i][k];
-            const double e = expected[i][k];
-            if (!(a == e || (std::isnan(a) && std::isnan(e))))
-                return false;
-        }
-    }
-    return true;
-}
-
 // Lines as a text stream sees them: every LF ends one, and a last line may lack it.
 size_t linesIn(const QByteArray& bytes) {
     return size_t(bytes.count('\n')) + (bytes.isEmpty() || bytes.endsWith('\n') ? 0 : 1);
@@ -276,7 +261,7 @@ private slots:
         std::unique_ptr<Mesh> mesh = fixture.load();
         const long grownKilobytes = memory.grownKilobytes();
 
-        QVERIFY(sameCoordinates(coordinatesOf(*mesh), vertices));
+        QVERIFY(sameBits(coordinatesOf(*mesh), vertices));
         QCOMPARE(cornersOf(*mesh), faces);
 
         QStringList expectedLog{'"' + QDir::currentPath() + '"'};

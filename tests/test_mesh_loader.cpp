@@ -4,9 +4,12 @@
 #include "support/MeshFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QTest>
 
+#include <limits>
+#include <map>
 #include <vector>
 
 namespace {
@@ -16,6 +19,8 @@ QString quotedWorkingDirectory() {
 }
 
 const QByteArray fiveVertices = "0,0,0\n1,0,0\n2,0,0\n3,0,0\n4,0,0\n";
+
+const QString loaderCorpus = QStringLiteral("fuzz/corpus/loader");
 
 } // namespace
 
@@ -94,6 +99,89 @@ private slots:
                  (QStringList{quotedWorkingDirectory(),
                               fixture.indexPath() + ": skipped 4 lines with fewer than three "
                                                     "fields or a vertex index out of range"}));
+    }
+
+    // The fuzzer's seeds load to exactly what they loaded to when they were recorded, bit for
+    // bit: a faster loader must not change a single result. A seed added to the corpus fails
+    // here until its row is recorded.
+    void loadsTheFuzzSeedsAsRecorded_data() {
+        QTest::addColumn<QString>("seed");
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<Coordinates>("vertices");
+        QTest::addColumn<Corners>("faces");
+        QTest::addColumn<QStringList>("skipped"); // the log lines after the working directory
+
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        const QString vertexLines = "face-vertices.txt: skipped %1 lines with fewer than three "
+                                    "fields";
+        const QString indexLines = "face-index.txt: skipped %1 lines with fewer than three "
+                                   "fields or a vertex index out of range";
+        struct Loaded {
+            Coordinates vertices;
+            Corners faces;
+            QStringList skipped;
+        };
+        const std::map<QString, Loaded> recorded{
+            {"bom-nan-inf",
+             {{{1, 2, 3}, {nan, inf, -inf}, {0, -0.0, 1}}, {{0, 1, 2}, {2, 1, 0}}, {}}},
+            {"exponents-crlf-lf",
+             {{{-0.0653014, 0.358921, 4.24736e-05}, {100, -20, 0.35}}, {{0, 1, 1}, {1, 0, 1}}, {}}},
+            {"faces-only", {{}, {}, {indexLines.arg(1)}}},
+            {"indices-out-of-range",
+             {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}},
+              {{0, 1, 2}, {0, 0, 1}, {0, 1, 2}, {4, 3, 0}},
+              {indexLines.arg(4)}}},
+            {"not-numbers",
+             {{{0, 0.5, 1}, {0, 2, 0}, {0, 0, 0}},
+              {{0, 1, 0}, {1, 0, 2}},
+              {vertexLines.arg(1), indexLines.arg(1)}}},
+            {"square-lf-crlf",
+             {{{-0.5, 0.5, 0}, {0.5, 0.5, 0}, {-0.5, -0.5, 0}, {0.5, -0.5, 0}},
+              {{0, 2, 1}, {1, 2, 3}},
+              {}}},
+            {"vertices-only", {{{1, 2, 3}, {4, 5, 6}}, {}, {}}},
+        };
+
+        const QDir corpus(QFINDTESTDATA(loaderCorpus));
+        QStringList seeds = corpus.entryList(QDir::Files, QDir::Name);
+        for (const auto& [seed, loaded] : recorded) {
+            if (!seeds.contains(seed))
+                seeds << seed; // recorded but gone: fails below
+        }
+        for (const QString& seed : seeds) {
+            const auto found = recorded.find(seed);
+            const Loaded loaded = found == recorded.end() ? Loaded{} : found->second;
+            QTest::newRow(qPrintable(seed)) << corpus.filePath(seed) << (found != recorded.end())
+                                            << loaded.vertices << loaded.faces << loaded.skipped;
+        }
+    }
+
+    void loadsTheFuzzSeedsAsRecorded() {
+        QFETCH(QString, seed);
+        QFETCH(bool, recorded);
+        QFETCH(Coordinates, vertices);
+        QFETCH(Corners, faces);
+        QFETCH(QStringList, skipped);
+
+        QVERIFY2(recorded, qPrintable(seed + " has no recorded result"));
+        QFile file(seed);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(seed));
+        // Split as the fuzz target splits it: the vertex file up to the first NUL, the rest the
+        // index file.
+        const QByteArray bytes = file.readAll();
+        const int nul = bytes.indexOf('\0');
+        const MeshFixture fixture(nul < 0 ? bytes : bytes.left(nul),
+                                  nul < 0 ? QByteArray() : bytes.mid(nul + 1));
+        LogCapture log;
+        const auto mesh = fixture.load();
+        QVERIFY(sameBits(coordinatesOf(*mesh), vertices));
+        QCOMPARE(cornersOf(*mesh), faces);
+        QStringList texts = log.infoTexts();
+        QCOMPARE(texts.takeFirst(), quotedWorkingDirectory());
+        QCOMPARE(texts.size(), skipped.size());
+        for (int i = 0; i < texts.size(); ++i)
+            QVERIFY2(texts[i].endsWith('/' + skipped[i]), qPrintable(texts[i]));
     }
 
     void logsTheWorkingDirectoryFirst() {

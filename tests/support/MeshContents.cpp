@@ -1,5 +1,7 @@
 #include "support/MeshContents.h"
 
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 Coordinates coordinatesOf(const Mesh& mesh) {
@@ -7,6 +9,24 @@ Coordinates coordinatesOf(const Mesh& mesh) {
     for (const Vertex* v : mesh.vertices)
         result.push_back({v->x, v->y, v->z});
     return result;
+}
+
+bool sameBits(const Coordinates& actual, const Coordinates& expected) {
+    if (actual.size() != expected.size())
+        return false;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (actual[i].size() != expected[i].size())
+            return false;
+        for (size_t k = 0; k < actual[i].size(); ++k) {
+            std::uint64_t a = 0;
+            std::uint64_t e = 0;
+            std::memcpy(&a, &actual[i][k], sizeof a);
+            std::memcpy(&e, &expected[i][k], sizeof e);
+            if (a != e)
+                return false;
+        }
+    }
+    return true;
 }
 
 Corners cornersOf(const Mesh& mesh) {

@@ -14,6 +14,10 @@ Q_DECLARE_METATYPE(Corners)
 
 Coordinates coordinatesOf(const Mesh& mesh);
 
+// Bit for bit: the sign of a zero counts, and a NaN matches only a NaN of the same bits (the
+// conversion's NaN is the standard quiet one).
+bool sameBits(const Coordinates& actual, const Coordinates& expected);
+
 // Faces as positions in the vertex list, which also checks that they point at its records:
 // a corner that is not one of them reads as -1.
 Corners cornersOf(const Mesh& mesh);
