@@ -2,10 +2,12 @@
 # Builds the benchmarks in Release into build-bench/ and prints one table: every figure beside
 # its baseline measured in the same run, their ratio and the goal. Without a display it runs
 # itself under Xvfb (the frames and the start-up need one).
-#   bench/run.sh           everything, a few minutes
+#   bench/run.sh           everything, about ten minutes
 #   bench/run.sh --smoke   tiny inputs and short runs, to see that it all still works
-# MESHALON_BENCH_BUILD_DIR picks another build folder; MESHALON_BENCH_ROUNDS the number of
-# interleaved start-up rounds (default 10).
+# MESHALON_BENCH_BUILD_DIR picks another build folder (the mesh-switching rows use a second one
+# beside it, its name ending in -switch); MESHALON_BENCH_ROUNDS the number of interleaved
+# start-up rounds (default 10), MESHALON_BENCH_REBUILD_ROUNDS those of the rebuilds (3) and
+# MESHALON_BENCH_LOAD_ROUNDS those of the fresh-process loads (15).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,7 +20,8 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DMESHALON_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --target bench_mesh bench_frame startup_viewer startup_baseline
+cmake --build "$build" --target bench_mesh bench_frame startup_viewer startup_baseline \
+    generate_mesh
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -28,8 +31,89 @@ baseline="$build/bench/startup_baseline"
 
 if [ "$mode" = "--smoke" ]; then
     rounds=1 runs=2 memory_runs=1 bench_flags=(--smoke)
+    rebuild_rounds=1 load_rounds=1 sizes=(1000 3000 10000)
 else
     rounds="${MESHALON_BENCH_ROUNDS:-10}" runs=3 memory_runs=9 bench_flags=()
+    rebuild_rounds="${MESHALON_BENCH_REBUILD_ROUNDS:-3}" load_rounds="${MESHALON_BENCH_LOAD_ROUNDS:-15}"
+    sizes=(10000 250000 1000000)
+fi
+
+median() { # of the numbers on standard input
+    sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+count_name() { # 10000 -> 10k, 1000000 -> 1M
+    awk -v n="$1" 'BEGIN { if (n % 1000000 == 0) print n / 1000000 "M";
+                           else if (n % 1000 == 0) print n / 1000 "k"; else print n }'
+}
+
+# Rebuilding after a switch of MESHALON_MESH_DIR, in a build folder of its own so that $build
+# stays on the head: each generated mesh against a copy of the head, the two switches taking
+# turns round after round. Only the viewer is rebuilt and timed; /usr/bin/time's peak is that
+# of the largest process of the build (the compiler, rcc or the linker).
+switch_build="$build-switch"
+meshes="$work/meshes"
+mkdir -p "$meshes"
+cp -r "$root/data" "$meshes/head"
+for size in "${sizes[@]}"; do
+    "$build/bench/generate_mesh" "$size" "$meshes/$(count_name "$size")"
+done
+switch_to() { # mesh folder
+    cmake -S "$root" -B "$switch_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DMESHALON_BUILD_BENCHMARKS=ON -DMESHALON_MESH_DIR="$1" >/dev/null
+}
+timed_rebuild() { # prints seconds and peak kilobytes
+    /usr/bin/time -f "%e %M" -o "$work/rebuild-time" cmake --build "$switch_build" \
+        --target meshalon >/dev/null
+    cat "$work/rebuild-time"
+}
+echo "Rebuilds after switching the mesh: $rebuild_rounds rounds" >&2
+switch_to "$root/data"
+cmake --build "$switch_build" --target meshalon load_mesh startup_viewer >/dev/null
+for round in $(seq "$rebuild_rounds"); do
+    for size in "${sizes[@]}"; do
+        name="$(count_name "$size")"
+        switch_to "$meshes/head"
+        echo "$name head $(timed_rebuild)"
+        switch_to "$meshes/$name"
+        echo "$name mesh $(timed_rebuild)"
+    done
+done >"$work/rebuilds"
+largest="$(count_name "${sizes[-1]}")" # the folder the switch build is left on
+rebuild_figures() { # name: median seconds, median head seconds, median ratio, median peak MB, median head peak MB
+    local name="$1"
+    awk -v n="$name" '$1 == n && $2 == "mesh" { print $3 }' "$work/rebuilds" | median
+    awk -v n="$name" '$1 == n && $2 == "head" { print $3 }' "$work/rebuilds" | median
+    # Each mesh switch over the head switch just before it.
+    awk -v n="$name" '$1 == n { if ($2 == "head") h = $3; else print $3 / h }' "$work/rebuilds" |
+        median
+    awk -v n="$name" '$1 == n && $2 == "mesh" { print $4 / 1024 }' "$work/rebuilds" | median
+    awk -v n="$name" '$1 == n && $2 == "head" { print $4 / 1024 }' "$work/rebuilds" | median
+}
+
+# Loading the largest mesh, compiled in, in a fresh process each time, against the floor: the
+# text stream's line reads and the same conversions over the same bytes. The two take turns,
+# and each round's ratio counts.
+cmake --build "$switch_build" --target load_mesh startup_viewer >/dev/null
+echo "Loading $largest vertices in fresh processes: $load_rounds rounds" >&2
+for round in $(seq "$load_rounds"); do
+    if [ $((round % 2)) -eq 0 ]; then
+        floor="$("$switch_build/bench/load_mesh" floor)"
+        loader="$("$switch_build/bench/load_mesh" loader)"
+    else
+        loader="$("$switch_build/bench/load_mesh" loader)"
+        floor="$("$switch_build/bench/load_mesh" floor)"
+    fi
+    echo "$loader $floor"
+done >"$work/loads"
+
+# The start-up with the largest mesh compiled in, phase by phase, beside the head and the empty
+# window; each viewer also times the frames after its first.
+if [ "$mode" != "--smoke" ]; then
+    echo "Start-up phases: $rounds rounds" >&2
+    for round in $(seq "$rounds"); do
+        echo "$("$switch_build/bench/startup_viewer" --phases 4 2>/dev/null)" \
+            "$("$viewer" --phases 4 2>/dev/null)" "$("$baseline" --phases 0 2>/dev/null)"
+    done >"$work/phases"
 fi
 
 # Start-up: whole processes, the viewer and the empty window taking turns, round after round.
@@ -71,10 +155,16 @@ viewer_kb="$(median_column 1)"
 baseline_kb="$(median_column 2)"
 memory_ratio="$(median_column 3)"
 
-row() { # figure value baseline-name baseline-value ratio goal
+row() { # figure value baseline-name baseline-value ratio goal (0: only reported)
     awk -v figure="$1" -v value="$2" -v name="$3" -v base="$4" -v ratio="$5" -v goal="$6" 'BEGIN {
-        printf "| %s | %s | %s | %s | %.3f× | ≤ %.2f× | %s |\n", figure, value, name, base, ratio,
-            goal, (ratio <= goal) ? "yes" : "**no**" }'
+        if (goal == 0)
+            printf "| %s | %s | %s | %s | %.3f× | report | – |\n", figure, value, name, base, ratio
+        else
+            printf "| %s | %s | %s | %s | %.3f× | ≤ %.2f× | %s |\n", figure, value, name, base,
+                ratio, goal, (ratio <= goal) ? "yes" : "**no**" }'
+}
+column_median() { # file column
+    awk -v c="$2" '{ print $c }' "$1" | median
 }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
 mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
@@ -84,6 +174,47 @@ mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
         "$startup_ratio" 1.10
     row "Start-up peak memory, median of $memory_runs runs" "$(mb "$viewer_kb")" \
         "an empty QOpenGLWidget window" "$(mb "$baseline_kb")" "$memory_ratio" 1.08
+} >>"$rows"
+
+{
+    for size in "${sizes[@]}"; do
+        name="$(count_name "$size")"
+        { read -r seconds; read -r head_seconds; read -r ratio; read -r peak; read -r head_peak; } \
+            < <(rebuild_figures "$name")
+        goal=0
+        [ "$name" = "$largest" ] && goal=5
+        row "Rebuild of the viewer after switching MESHALON_MESH_DIR to $name vertices, median of $rebuild_rounds" \
+            "$(printf '%.2f s, %.0f MB peak' "$seconds" "$peak")" "switching to a copy of the head" \
+            "$(printf '%.2f s, %.0f MB peak' "$head_seconds" "$head_peak")" "$ratio" "$goal"
+        if [ "$name" = "$largest" ]; then
+            row "Peak memory of that rebuild ($name vertices)" "$(printf '%.0f MB' "$peak")" "the goal's 1 GiB" \
+                "1024 MB" "$(awk -v p="$peak" 'BEGIN { print p / 1024 }')" 1
+        fi
+    done
+    row "Loading $largest vertices in a fresh process from the compiled-in files, median of $load_rounds" \
+        "$(ms "$(column_median "$work/loads" 1)")" \
+        "the text stream's line reads and the same conversions alone" \
+        "$(ms "$(column_median "$work/loads" 2)")" \
+        "$(awk '{ print $1 / $2 }' "$work/loads" | median)" 1.05
+    if [ -f "$work/phases" ]; then
+        # Columns: largest mesh (built, show, first frame, frame), head (the same), empty window.
+        phase="Start-up with $largest vertices compiled in, median of $rounds"
+        row "$phase: building the window (the mesh loads here)" \
+            "$(ms "$(column_median "$work/phases" 1)")" "the empty window" \
+            "$(ms "$(column_median "$work/phases" 9)")" \
+            "$(awk '{ print $1 / $9 }' "$work/phases" | median)" 0
+        row "$phase: show()" "$(ms "$(column_median "$work/phases" 2)")" "the empty window" \
+            "$(ms "$(column_median "$work/phases" 10)")" \
+            "$(awk '{ print $2 / $10 }' "$work/phases" | median)" 0
+        row "$phase: from show() to the first frame on screen" \
+            "$(ms "$(column_median "$work/phases" 3)")" "the empty window" \
+            "$(ms "$(column_median "$work/phases" 11)")" \
+            "$(awk '{ print $3 / $11 }' "$work/phases" | median)" 0
+        row "$phase: from the loaded window to the first frame, longer than with the head (ratio: in frames of that mesh)" \
+            "+$(ms "$(awk '{ print $2 + $3 - $6 - $7 }' "$work/phases" | median)"), one frame $(ms "$(column_median "$work/phases" 4)")" \
+            "the head" "$(ms "$(awk '{ print $6 + $7 }' "$work/phases" | median)")" \
+            "$(awk '{ print ($2 + $3 - $6 - $7) / $4 }' "$work/phases" | median)" 1.5
+    fi
 } >>"$rows"
 
 # Google Benchmark's own output stays in the build folder for a closer look.

@@ -1,17 +1,16 @@
 // The toolkit's own floor for the viewer's start-up: an 800 × 600 main window holding only an
-// empty OpenGL widget, shown the same way and ended at its first frame on screen.
+// empty OpenGL widget, shown the same way and ended at its first frame on screen (see
+// StartupRun.h for --phases).
 
-#include <QApplication>
+#include "StartupRun.h"
+
 #include <QMainWindow>
-#include <QOpenGLWidget>
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
-    QMainWindow window;
-    auto* view = new QOpenGLWidget(&window);
-    window.setCentralWidget(view);
-    window.resize(800, 600);
-    QObject::connect(view, &QOpenGLWidget::frameSwapped, &application, &QCoreApplication::quit);
-    window.show();
-    return application.exec();
+    return runStartup(argc, argv, [] {
+        auto window = std::make_unique<QMainWindow>();
+        auto* view = new QOpenGLWidget(window.get());
+        window->setCentralWidget(view);
+        return StartupWindow{std::move(window), view};
+    });
 }

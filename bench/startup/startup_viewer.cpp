@@ -1,19 +1,16 @@
-// The viewer's start-up, as main does it, ended at the view's first frame on screen.
-// The quitting lives here only: the viewer itself takes no options.
+// The viewer's start-up, as main does it, ended at the view's first frame on screen (see
+// StartupRun.h for --phases). The quitting lives here only: the viewer itself takes no options.
 
+#include "StartupRun.h"
 #include "app/MainWindow.h"
 #include "view/ObjectView.h"
 
-#include <QApplication>
-
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
-    MainWindow window;
-    window.resize(800, 600);
-    auto* view = window.findChild<ObjectView*>(QStringLiteral("openGLWidget"));
-    if (!view)
-        qFatal("the window has no view called openGLWidget");
-    QObject::connect(view, &QOpenGLWidget::frameSwapped, &application, &QCoreApplication::quit);
-    window.show();
-    return application.exec();
+    return runStartup(argc, argv, [] {
+        auto window = std::make_unique<MainWindow>();
+        auto* view = window->findChild<ObjectView*>(QStringLiteral("openGLWidget"));
+        if (!view)
+            qFatal("the window has no view called openGLWidget");
+        return StartupWindow{std::move(window), view};
+    });
 }

@@ -1,0 +1,67 @@
+#include "StartupRun.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// The frames to time after the first, or -1 without --phases.
+int framesToTime(const QStringList& arguments) {
+    const int at = arguments.indexOf(QStringLiteral("--phases"));
+    if (at < 0)
+        return -1;
+    bool counted = false;
+    const int frames = at + 1 < arguments.size() ? arguments[at + 1].toInt(&counted) : 0;
+    if (!counted || frames < 0)
+        qFatal("--phases takes the number of frames to time after the first");
+    return frames;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+} // namespace
+
+int runStartup(int argc, char* argv[], const std::function<StartupWindow()>& build) {
+    QApplication application(argc, argv);
+    const int frames = framesToTime(QApplication::arguments());
+
+    QElapsedTimer clock;
+    clock.start();
+    const StartupWindow built = build();
+    const double windowBuilt = clock.nsecsElapsed() / 1e9;
+    built.window->resize(800, 600);
+    const double resized = clock.nsecsElapsed() / 1e9;
+    built.window->show();
+    const double shown = clock.nsecsElapsed() / 1e9;
+
+    std::vector<double> swaps;
+    QObject::connect(built.view, &QOpenGLWidget::frameSwapped, &application, [&] {
+        // A frame may still arrive between quit() and the loop's end.
+        if (int(swaps.size()) > std::max(frames, 0))
+            return;
+        swaps.push_back(clock.nsecsElapsed() / 1e9);
+        if (int(swaps.size()) > std::max(frames, 0))
+            QCoreApplication::quit();
+    });
+    const int result = QApplication::exec();
+
+    if (frames >= 0 && !swaps.empty()) {
+        std::vector<double> between;
+        for (size_t i = 1; i < swaps.size(); ++i)
+            between.push_back(swaps[i] - swaps[i - 1]);
+        std::printf("%.6f %.6f %.6f %.6f\n", windowBuilt, shown - resized, swaps.front() - shown,
+                    median(between));
+    }
+    return result;
+}
