@@ -25,15 +25,6 @@ namespace {
 using Point = std::vector<double>;
 using Map = std::function<Point(const Point&)>;
 
-double largestDifference(const Coordinates& a, const Coordinates& b) {
-    double largest = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        for (int k = 0; k < 3; ++k)
-            largest = std::max(largest, std::abs(a[i][k] - b[i][k]));
-    }
-    return largest;
-}
-
 QString sizeText(const QSize& size) {
     return QString("%1x%2").arg(size.width()).arg(size.height());
 }

@@ -1,5 +1,7 @@
 #include "support/MeshContents.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -27,6 +29,15 @@ bool sameBits(const Coordinates& actual, const Coordinates& expected) {
         }
     }
     return true;
+}
+
+double largestDifference(const Coordinates& a, const Coordinates& b) {
+    double largest = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        for (size_t k = 0; k < a[i].size(); ++k)
+            largest = std::max(largest, std::abs(a[i][k] - b[i][k]));
+    }
+    return largest;
 }
 
 Corners cornersOf(const Mesh& mesh) {

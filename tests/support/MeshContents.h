@@ -18,6 +18,9 @@ Coordinates coordinatesOf(const Mesh& mesh);
 // conversion's NaN is the standard quiet one).
 bool sameBits(const Coordinates& actual, const Coordinates& expected);
 
+// The largest difference of one coordinate between two lists of the same vertices.
+double largestDifference(const Coordinates& a, const Coordinates& b);
+
 // Faces as positions in the vertex list, which also checks that they point at its records:
 // a corner that is not one of them reads as -1.
 Corners cornersOf(const Mesh& mesh);
