@@ -55,9 +55,10 @@ ImportedMesh importModel(const std::string& modelPath, const std::string& output
                          const ImportOptions& options) {
     ImportedMesh result = importMesh(modelPath, options);
     tell(options, result.mesh.triangles.size() > options.progressAbove, "writing " + outputFolder);
-    if (const auto failure =
-            meshtext::writeMeshPair(outputFolder, result.mesh.vertices, result.mesh.triangles))
-        throw ImportError(failure->reason, failure->path);
+    const meshtext::PairWriteResult written =
+        meshtext::MeshPairWriter().write(outputFolder, result.mesh.vertices, result.mesh.triangles);
+    if (written.status != meshtext::PairWriteResult::Status::written)
+        throw ImportError(written.reason, written.path);
     return result;
 }
 

@@ -198,9 +198,8 @@ TEST(Cli, NamesTheOutputFileItCannotReplace) {
     const ImporterRun run = runImporter({fixture("box.stl"), folder.path().string()});
 
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(
-        run.err.rfind("meshalon-import: " + (folder / "face-index.txt") + ": cannot replace: ", 0),
-        0u)
+    EXPECT_EQ(run.err.rfind("meshalon-import: " + (folder / "face-index.txt") + ": is a folder", 0),
+              0u)
         << run.err;
     EXPECT_EQ(snapshotOf(folder.path()), before);
 }
