@@ -134,12 +134,6 @@ struct FuzzedScene {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::countInfoLines();
-    fuzz::scratchFolder();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     FuzzedDataProvider input(bytes, size);
     // Now and then a vertex limit small enough to be reached.
