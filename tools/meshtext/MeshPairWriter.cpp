@@ -243,18 +243,30 @@ private:
         return permissions;
     }
 
+    // A new, empty file beside name, taken back unless the replacement gets as far as its
+    // journal; -1, and the result says why, when there is none.
+    int createTemporary(const std::string& name, std::string& path) {
+        if (stopAsked())
+            return -1;
+        path = inFolder(ReplacementJournal::temporaryPattern(name));
+        errno = 0;
+        const int descriptor = files.createUnique(path);
+        if (descriptor < 0) {
+            fail(inFolder(name), "cannot create a temporary file beside it: " + systemReason());
+            return -1;
+        }
+        temporaries.push_back(path);
+        return descriptor;
+    }
+
     template <typename Items, typename Append>
     bool writeNew(const std::string& finalName, const Permissions& permissions, const Items& items,
                   Append append) {
         const std::string finalPath = inFolder(finalName);
-        if (stopAsked())
-            return false;
-        std::string path = inFolder(ReplacementJournal::temporaryPattern(finalName));
-        errno = 0;
-        const int descriptor = files.createUnique(path);
+        std::string path;
+        const int descriptor = createTemporary(finalName, path);
         if (descriptor < 0)
-            return fail(finalPath, "cannot create a temporary file beside it: " + systemReason());
-        temporaries.push_back(path);
+            return false;
         OutputFile out(files, descriptor, [this] { return stopAsked(); });
         errno = 0;
         // mkstemp makes the file private; the pair is meant to be read like the files it
@@ -277,15 +289,10 @@ private:
 
     bool putJournalInPlace() {
         const std::string journalPath = inFolder(ReplacementJournal::fileName);
-        if (stopAsked())
-            return false;
-        std::string path =
-            inFolder(ReplacementJournal::temporaryPattern(ReplacementJournal::fileName));
-        errno = 0;
-        const int descriptor = files.createUnique(path);
+        std::string path;
+        const int descriptor = createTemporary(ReplacementJournal::fileName, path);
         if (descriptor < 0)
-            return fail(journalPath, "cannot create: " + systemReason());
-        temporaries.push_back(path);
+            return false;
         OutputFile out(files, descriptor, [this] { return stopAsked(); });
         out.text() = journal.text();
         if (!out.finish())
