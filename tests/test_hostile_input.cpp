@@ -11,6 +11,9 @@
 #include "view/ObjectView.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPoint>
+#include <QRectF>
 #include <QTest>
 
 #include <algorithm>
@@ -78,6 +81,57 @@ QByteArray garbageWithoutCommas(std::mt19937& random, int count) {
             bytes += c;
     }
     return bytes;
+}
+
+bool allFinite(const std::vector<double>& point) {
+    return std::all_of(point.begin(), point.end(), [](double c) { return std::isfinite(c); });
+}
+
+double length(const std::vector<double>& point) {
+    return std::sqrt(point[0] * point[0] + point[1] * point[1] + point[2] * point[2]);
+}
+
+// What is wrong with a frame of points drawn at the zoom of 1, or nothing: each vertex well
+// inside the view has a red pixel at its spot, and every red pixel lies at the spot of a
+// vertex in the view or at its edge, so a frame of a mesh with no vertex in view has none.
+QString pointsMismatch(const QImage& frame, const Coordinates& vertices) {
+    const QImage image = frame.convertToFormat(QImage::Format_RGB32);
+    const auto isRed = [&image](const QPoint& pixel) {
+        return image.rect().contains(pixel) &&
+               (image.pixel(pixel) & RGB_MASK) == (qRgb(255, 0, 0) & RGB_MASK);
+    };
+    const auto near = [](const QPoint& a, const QPoint& b) {
+        return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1;
+    };
+    const QRectF area(image.rect());
+    std::vector<QPoint> spots; // of the vertices that may show
+    for (const std::vector<double>& v : vertices) {
+        // The view's square from -0.5 to 0.5 fills the frame, model y up.
+        const QPointF spot((v[0] + 0.5) * image.width(), (0.5 - v[1]) * image.height());
+        if (!std::isfinite(spot.x()) || !std::isfinite(spot.y()) ||
+            !area.adjusted(-1, -1, 1, 1).contains(spot))
+            continue;
+        const QPoint pixel(int(std::floor(spot.x())), int(std::floor(spot.y())));
+        spots.push_back(pixel);
+        if (!area.adjusted(1, 1, -1, -1).contains(spot))
+            continue;
+        bool drawn = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx)
+                drawn = drawn || isRed(pixel + QPoint(dx, dy));
+        }
+        if (!drawn)
+            return QString("no red pixel at %1,%2").arg(pixel.x()).arg(pixel.y());
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QPoint pixel(x, y);
+            if (isRed(pixel) && std::none_of(spots.begin(), spots.end(),
+                                             [&](const QPoint& spot) { return near(spot, pixel); }))
+                return QString("a red pixel at %1,%2, where no vertex is").arg(x).arg(y);
+        }
+    }
+    return {};
 }
 
 QByteArray utf16le(const QString& text) {
@@ -247,16 +301,29 @@ private slots:
                                 .arg(grownKilobytes)
                                 .arg(inputKilobytes)));
 
-        // What was loaded draws both ways and turns about every axis.
+        // What was loaded draws both ways.
         view.model = std::move(mesh);
         for (const bool wireframe : {false, true}) {
             view.wireframe = wireframe;
             QVERIFY(!view.grabFramebuffer().isNull());
         }
+
+        // It turns about every axis: what was finite stays finite, at the same distance from
+        // the centre, and the points are drawn where the turns put them.
+        const Coordinates before = coordinatesOf(*view.model);
         rotateVertices(view.model->vertices, Axis::X, 0, 90);
         rotateVertices(view.model->vertices, Axis::Y, 0, 270);
         rotateVertices(view.model->vertices, Axis::Z, 0, 45);
-        QVERIFY(!view.grabFramebuffer().isNull());
+        const Coordinates after = coordinatesOf(*view.model);
+        for (size_t i = 0; i < before.size(); ++i) {
+            if (!allFinite(before[i]))
+                continue;
+            QVERIFY2(allFinite(after[i]), qPrintable(QString("vertex %1").arg(i)));
+            QVERIFY(std::abs(length(after[i]) - length(before[i])) <= 1e-12 * length(before[i]));
+        }
+        view.wireframe = false;
+        const QString mismatch = pointsMismatch(view.grabFramebuffer(), after);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
 private:

@@ -1,42 +1,111 @@
 #include "app/MainWindow.h"
 #include "support/LogCapture.h"
+#include "support/MeshContents.h"
 #include "support/MeshFixture.h"
 #include "support/Pixels.h"
 #include "view/ObjectView.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QChildEvent>
 #include <QDir>
 #include <QGridLayout>
+#include <QMainWindow>
 #include <QMetaMethod>
 #include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <array>
 #include <cmath>
 #include <functional>
 #include <vector>
 
 namespace {
 
-using Point = std::array<double, 3>;
+using Point = std::vector<double>;
 using Map = std::function<Point(const Point&)>;
 
-std::vector<Point> coordinatesOf(const ObjectView& view) {
-    std::vector<Point> points;
-    for (const Vertex* v : view.model->vertices)
-        points.push_back({v->x, v->y, v->z});
-    return points;
+QString sizeText(const QSize& size) {
+    return QString("%1x%2").arg(size.width()).arg(size.height());
 }
 
-double largestDifference(const std::vector<Point>& a, const std::vector<Point>& b) {
-    double largest = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        for (int k = 0; k < 3; ++k)
-            largest = std::max(largest, std::abs(a[i][k] - b[i][k]));
+// Watches a window being built, from outside: which objects get their names, in which parent
+// and in what order; what is logged meanwhile; the sliders' ranges and values and the title as
+// they are set. Where the order of the steps shows only in what stands at a moment, the event
+// says what stands. Qt's own objects (named _... or qt_...) are left out.
+class BuildRecord : public QObject {
+public:
+    BuildRecord() {
+        qApp->installEventFilter(this);
+        log.onLine = [this](const LogCapture::Line& line) {
+            const QMainWindow* window = windowBeingBuilt();
+            events << QString("log %1 (%2 %3, at least %4%5; %6 central widget, title '%7'; "
+                              "centralwidget holds %8)")
+                          .arg(line.text, window->objectName(), sizeText(window->size()),
+                               sizeText(window->minimumSize()),
+                               window->hasMouseTracking() ? ", tracking" : "",
+                               window->centralWidget() ? "a" : "no", window->windowTitle(),
+                               childrenOf(window->findChild<QWidget*>("centralwidget")));
+        };
     }
-    return largest;
-}
+
+    QStringList events;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (!child->objectName().isEmpty())
+                events << child->objectName() + " into " + watched->objectName();
+            else
+                connect(child, &QObject::objectNameChanged, this,
+                        [this, child](const QString& name) { named(child, name); });
+        } else if (event->type() == QEvent::WindowTitleChange) {
+            const auto* window = static_cast<QMainWindow*>(watched);
+            const auto* box = window->findChild<QCheckBox*>("Wireframe");
+            events << QString("title %1 (central widget %2, check box '%3')")
+                          .arg(window->windowTitle(),
+                               window->centralWidget() ? window->centralWidget()->objectName()
+                                                       : "none",
+                               box ? box->text() : "missing");
+        }
+        return false;
+    }
+
+private:
+    void named(QObject* object, const QString& name) {
+        if (name.startsWith('_') || name.startsWith("qt_"))
+            return;
+        events << name + " in " + object->parent()->objectName();
+        if (auto* slider = qobject_cast<QAbstractSlider*>(object)) {
+            connect(slider, &QAbstractSlider::rangeChanged, this, [this, name](int low, int high) {
+                events << QString("%1 range %2 to %3").arg(name).arg(low).arg(high);
+            });
+            connect(slider, &QAbstractSlider::valueChanged, this, [this, name](int value) {
+                events << QString("%1 value %2").arg(name).arg(value);
+            });
+        }
+    }
+
+    static const QMainWindow* windowBeingBuilt() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (const auto* window = qobject_cast<QMainWindow*>(widget))
+                return window;
+        }
+        qFatal("no window is being built");
+    }
+
+    // Unnamed children by their class.
+    static QString childrenOf(const QObject* parent) {
+        QStringList names;
+        for (const QObject* child : parent->children())
+            names << (child->objectName().isEmpty() ? child->metaObject()->className()
+                                                    : child->objectName());
+        return names.join(", ");
+    }
+
+    LogCapture log;
+};
 
 // The real window, shown, driven through its widgets the way a user drives it.
 struct ShownWindow {
@@ -89,14 +158,11 @@ class MainWindowTest : public QObject {
 
 private slots:
     void startsAsBuilt() {
-        LogCapture log;
-        MainWindow window;
-        window.resize(800, 600);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const ShownWindow shown;
+        const MainWindow& window = shown.window;
         QTest::qWait(50);
         // Only the working directory: no zoom line, no error.
-        QCOMPARE(log.infoTexts(), QStringList{'"' + QDir::currentPath() + '"'});
+        QCOMPARE(shown.log.infoTexts(), QStringList{'"' + QDir::currentPath() + '"'});
 
         QCOMPARE(window.objectName(), QString("MainWindow"));
         QCOMPARE(window.windowTitle(), QString("Meshalon"));
@@ -106,10 +172,27 @@ private slots:
 
         auto* central = window.findChild<QWidget*>("centralwidget");
         QVERIFY(central && window.centralWidget() == central);
-        QVERIFY(window.findChild<QGridLayout*>("gridLayout"));
-        QVERIFY(window.findChild<QVBoxLayout*>("verticalLayout"));
+        auto* grid = window.findChild<QGridLayout*>("gridLayout");
+        auto* column = window.findChild<QVBoxLayout*>("verticalLayout");
         auto* view = window.findChild<ObjectView*>("openGLWidget");
+        QVERIFY(grid && central->layout() == grid);
+        QVERIFY(column && column->parent() == grid);
         QVERIFY(view && view->parent() == central);
+        // The view above the column, each in one cell; the controls in the column's order.
+        QCOMPARE(grid->count(), 2);
+        QCOMPARE(grid->itemAtPosition(0, 0)->widget(), view);
+        QCOMPARE(grid->itemAtPosition(1, 0)->layout(), column);
+        for (int i = 0; i < grid->count(); ++i) {
+            int row, cell, rowSpan, columnSpan;
+            grid->getItemPosition(i, &row, &cell, &rowSpan, &columnSpan);
+            QCOMPARE(rowSpan, 1);
+            QCOMPARE(columnSpan, 1);
+            QCOMPARE(grid->itemAt(i)->alignment(), Qt::Alignment());
+        }
+        QStringList controls;
+        for (int i = 0; i < column->count(); ++i)
+            controls << column->itemAt(i)->widget()->objectName();
+        QCOMPARE(controls, (QStringList{"x", "y", "z", "d", "Wireframe"}));
 
         int above = view->geometry().bottom();
         for (const auto& [name, maximum, value] :
@@ -141,6 +224,35 @@ private slots:
                                          "on_d_valueChanged(int)"}));
     }
 
+    void buildsInOrder() {
+        BuildRecord record;
+        const MainWindow window;
+        QCOMPARE(record.events,
+                 (QStringList{
+                     "centralwidget in MainWindow",
+                     "gridLayout in centralwidget",
+                     // The view loads the mesh as it is made: after the window's own settings
+                     // and the grid, before the rest of the form.
+                     "log \"" + QDir::currentPath() +
+                         "\" (MainWindow 800x600, at least 800x600, tracking; no central widget, "
+                         "title ''; centralwidget holds gridLayout, ObjectView)",
+                     "openGLWidget in centralwidget",
+                     "x in centralwidget",
+                     "x range 0 to 360",
+                     "y in centralwidget",
+                     "y range 0 to 360",
+                     "z in centralwidget",
+                     "z range 0 to 360",
+                     "d in centralwidget",
+                     "d range 0 to 100",
+                     "d value 50",
+                     "Wireframe in centralwidget",
+                     "verticalLayout into gridLayout",
+                     // The texts come once the form stands, the title first.
+                     "title Meshalon (central widget centralwidget, check box '')",
+                 }));
+    }
+
     void refusesToShrink() {
         ShownWindow shown;
         shown.window.resize(400, 300);
@@ -167,13 +279,13 @@ private slots:
         QFETCH(QString, steps);
         QFETCH(Map, expected);
         ShownWindow shown;
-        const std::vector<Point> before = coordinatesOf(*shown.view());
+        const Coordinates before = coordinatesOf(*shown.view()->model);
         shown.drive(steps);
 
-        std::vector<Point> mapped;
+        Coordinates mapped;
         for (const Point& p : before)
             mapped.push_back(expected(p));
-        QVERIFY(largestDifference(coordinatesOf(*shown.view()), mapped) < 1e-12);
+        QVERIFY(largestDifference(coordinatesOf(*shown.view()->model), mapped) < 1e-12);
         QCOMPARE(shown.view()->xRot, shown.slider("x")->value());
         QCOMPARE(shown.view()->yRot, shown.slider("y")->value());
         QCOMPARE(shown.view()->zRot, shown.slider("z")->value());
@@ -197,11 +309,11 @@ private slots:
         QFETCH(QString, steps);
         QFETCH(bool, restored);
         ShownWindow shown;
-        const std::vector<Point> before = coordinatesOf(*shown.view());
+        const Coordinates before = coordinatesOf(*shown.view()->model);
         shown.drive(steps);
         for (const char* name : {"x", "y", "z"})
             QCOMPARE(shown.slider(name)->value(), 0);
-        const double moved = largestDifference(coordinatesOf(*shown.view()), before);
+        const double moved = largestDifference(coordinatesOf(*shown.view()->model), before);
         if (restored)
             QVERIFY2(moved < 1e-12, qPrintable(QString::number(moved)));
         else
@@ -213,8 +325,8 @@ private slots:
         xFirst.drive("x set 90; y set 90");
         ShownWindow yFirst;
         yFirst.drive("y set 90; x set 90");
-        QVERIFY(largestDifference(coordinatesOf(*xFirst.view()), coordinatesOf(*yFirst.view())) >
-                0.01);
+        QVERIFY(largestDifference(coordinatesOf(*xFirst.view()->model),
+                                  coordinatesOf(*yFirst.view()->model)) > 0.01);
     }
 
     void emptyMeshOnlyStoresTheAngle() {

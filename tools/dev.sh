@@ -1,31 +1,48 @@
 #!/usr/bin/env bash
 # Sets up a Debian/Ubuntu machine, builds Meshalon in Release, then runs it or its tests.
 #   tools/dev.sh run    install what is missing, build, start the viewer
-#   tools/dev.sh test   install what is missing, build, run every test (under Xvfb without a display)
+#   tools/dev.sh test [GROUP...]
+#                       install what is missing, build, run every test, or the ctest groups named
+#                       (gui, mesh, import, packaging, bench-smoke, fuzz-seeds), under Xvfb
+#                       without a display
+#   tools/dev.sh view MODEL [IMPORTER OPTIONS]
+#                       import MODEL with meshalon-import, compile it into a viewer of its own
+#                       (build-view/) and start that viewer; build/ keeps the built-in head
 #   tools/dev.sh sanitize
 #                       the same tests, built with clang, AddressSanitizer, LeakSanitizer and UBSan
 #   tools/dev.sh fuzz [SECONDS [NAME...]]
 #                       build the libFuzzer targets (tests/fuzz) and run each, or those named
 #                       (loader, scene, import), for SECONDS (60)
 #   tools/dev.sh soak   build in Release, run the soak tests (ctest label soak) and print figures
+# The builds are CMakePresets.json's (viewer, release, sanitize, fuzz); MESHALON_BUILD_DIR,
+# MESHALON_SANITIZE_BUILD_DIR, MESHALON_FUZZ_BUILD_DIR, MESHALON_IMPORT_BUILD_DIR and
+# MESHALON_VIEW_BUILD_DIR move their folders.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MESHALON_BUILD_DIR:-$root/build}"
+sanitize_build="${MESHALON_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
+fuzz_build="${MESHALON_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+# dev.sh view: the importer and the viewer of the imported mesh, apart from build/.
+import_build="${MESHALON_IMPORT_BUILD_DIR:-$root/build-import}"
+view_build="${MESHALON_VIEW_BUILD_DIR:-$root/build-view}"
 
-# install_missing [dev]: the packages that building and running need, with "dev" also those
-# of the tests, checks and benchmarks.
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# install_missing [LIST...]: the packages that building and running need, and those of the
+# lists named: import (meshalon-import), dev (tests, checks and benchmarks).
 install_missing() {
-    local lists=("$root/tools/debian-packages.txt") wanted missing=()
-    [ "${1:-}" = dev ] && lists+=("$root/tools/debian-packages-dev.txt")
+    local lists=("$root/tools/debian-packages.txt") wanted missing=() list
+    for list in "$@"; do
+        lists+=("$root/tools/debian-packages-$list.txt")
+    done
     mapfile -t wanted < <(cat "${lists[@]}" | grep -v -E '^\s*(#|$)')
     for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed' ||
             missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
     echo "Installing: ${missing[*]}"
     $sudo apt-get update
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
@@ -35,30 +52,15 @@ install_missing() {
 # mesh files; Debian and Ubuntu ship the locale's source (package locales) but build none.
 make_test_locale() {
     locale -a 2>/dev/null | grep -q -i -x 'de_DE\.utf-\?8' && return
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
     echo "Generating the de_DE.UTF-8 locale for the tests"
     $sudo localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 }
 
-# build_release [ON|OFF]: with or without the tests, tools and benchmarks.
-build_release() {
-    local everything="${1:-ON}"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DMESHALON_WERROR="${MESHALON_WERROR:-OFF}" -DBUILD_TESTING="$everything" \
-        -DMESHALON_BUILD_BENCHMARKS="$everything"
-    cmake --build "$build" --parallel
-}
-
-# The sanitizer and fuzz builds have folders of their own, so the Release build stays as it is.
-sanitize_build="${MESHALON_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
-fuzz_build="${MESHALON_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-
-build_with_clang() {
-    local folder="$1"
-    shift
-    cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMESHALON_BUILD_BENCHMARKS=OFF \
+# configure PRESET FOLDER [CMAKE ARGUMENTS...]
+configure() {
+    local preset="$1" folder="$2"
+    shift 2
+    cmake -S "$root" --preset "$preset" -B "$folder" \
         -DMESHALON_WERROR="${MESHALON_WERROR:-OFF}" "$@"
 }
 
@@ -128,41 +130,91 @@ with_display() {
     fi
 }
 
+# ctest's label filter for the groups named, or every test but the soak.
+label_filter() {
+    if [ $# -eq 0 ]; then
+        echo "-LE" "^soak$"
+    else
+        local IFS="|"
+        echo "-L" "^($*)$"
+    fi
+}
+
+# view MODEL [IMPORTER OPTIONS]: the mesh goes into build-view/mesh only when the importer
+# accepts the model, and the viewer is rebuilt around it, so that only the embedding and the
+# link are redone.
+view_model() {
+    if [ $# -lt 1 ]; then
+        echo "usage: $0 view MODEL [IMPORTER OPTIONS]" >&2
+        exit 2
+    fi
+    local model="$1" mesh="$view_build/mesh" made_view_build=""
+    shift
+    install_missing import
+    configure viewer "$import_build" -DMESHALON_BUILD_IMPORTER=ON >/dev/null
+    cmake --build "$import_build" --parallel --target meshalon-import
+    [ -d "$view_build" ] || made_view_build=yes
+    mkdir -p "$view_build"
+    if ! "$import_build/tools/import/meshalon-import" "$@" "$model" "$mesh"; then
+        # The importer leaves the mesh folder as it was; a build folder this call made for it
+        # goes too, so the next call starts clean.
+        [ -n "$made_view_build" ] && rm -rf "$view_build"
+        exit 1
+    fi
+    configure viewer "$view_build" -DMESHALON_BUILD_IMPORTER=OFF \
+        -DMESHALON_MESH_DIR="$mesh" >/dev/null
+    cmake --build "$view_build" --parallel --target meshalon
+    if [ -n "${DISPLAY:-}" ]; then
+        exec "$view_build/meshalon"
+    fi
+    with_display "$view_build/meshalon"
+}
+
 case "${1:-}" in
 run)
     install_missing
-    build_release OFF
+    configure viewer "$build"
+    cmake --build "$build" --parallel
     with_display "$build/meshalon"
     ;;
 test)
-    install_missing dev
+    install_missing import dev
     make_test_locale
-    build_release
-    with_display ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+    configure release "$build"
+    cmake --build "$build" --parallel
+    # shellcheck disable=SC2046 # the filter is two words
+    with_display ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" \
+        $(label_filter "${@:2}")
+    ;;
+view)
+    view_model "${@:2}"
     ;;
 sanitize)
-    install_missing dev
+    install_missing import dev
     make_test_locale
-    build_with_clang "$sanitize_build" -DMESHALON_SANITIZE=ON
+    configure sanitize "$sanitize_build"
     cmake --build "$sanitize_build" --parallel
     export_sanitizer_options
+    # shellcheck disable=SC2046
     with_display env LD_PRELOAD="$(mesa_driver)" \
-        ctest --test-dir "$sanitize_build" --output-on-failure --parallel "$(nproc)"
+        ctest --test-dir "$sanitize_build" --output-on-failure --parallel "$(nproc)" \
+        $(label_filter)
     ;;
 fuzz)
-    install_missing dev
-    build_with_clang "$fuzz_build" -DMESHALON_FUZZ=ON
+    install_missing import dev
+    configure fuzz "$fuzz_build"
     cmake --build "$fuzz_build" --parallel --target meshalon_fuzzers
     export_sanitizer_options
     run_fuzzers "${2:-60}" "${@:3}"
     ;;
 soak)
-    install_missing dev
-    build_release
-    with_display env MESHALON_SOAK=1 ctest --test-dir "$build" -L soak --verbose
+    install_missing import dev
+    configure release "$build"
+    cmake --build "$build" --parallel
+    with_display env MESHALON_SOAK=1 ctest --test-dir "$build" -L '^soak$' --verbose
     ;;
 *)
-    echo "usage: $0 run|test|sanitize|fuzz [seconds [name...]]|soak" >&2
+    echo "usage: $0 run|test [GROUP...]|view MODEL [IMPORTER OPTIONS]|sanitize|fuzz [SECONDS [NAME...]]|soak" >&2
     exit 2
     ;;
 esac

@@ -1,17 +1,13 @@
 #!/usr/bin/env bash
 # Checks the built .deb: its name, control fields, the dependencies dpkg-shlibdeps found, and
-# that it holds exactly the expected files, owned by root with the right modes.
-# usage: check-deb.sh OUTPUT_DIR WITH_IMPORT PROJECT_VERSION BUILD_DIR
+# that it holds exactly the expected files, owned by root with the right modes, and the
+# project's copyright file.
+# usage: check-deb.sh OUTPUT_DIR WITH_IMPORT PROJECT_VERSION BUILD_DIR SOURCE_DIR
 set -euo pipefail
-output=$1 with_import=$2 version=$3 build=$4
+output=$1 with_import=$2 version=$3 build=$4 source_dir=$5
 # The maintainer is a cache setting of the build.
 maintainer=$(sed -n 's/^MESHALON_PACKAGE_MAINTAINER:[A-Z]*=//p' "$build/CMakeCache.txt")
-source "$(dirname "$0")/expected-files.sh"
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/common.sh"
 
 arch=$(dpkg --print-architecture)
 deb=$output/meshalon_${version}_${arch}.deb
@@ -44,10 +40,7 @@ fi
 listing=$(dpkg-deb -c "$deb")
 packed=$(echo "$listing" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | LC_ALL=C sort)
 expected=$(meshalon_expected_files "$with_import")
-if [ "$packed" != "$expected" ]; then
-    fail "packed files differ from the expected ones (< expected, > packed):"
-    diff <(echo "$expected") <(echo "$packed") >&2 || true
-fi
+check_file_list packed "$packed" "$expected"
 echo "$listing" | awk '$2 != "root/root" { bad = 1; print "FAIL: not owned by root: " $0 } END { exit bad }' >&2 ||
     failures=$((failures + 1))
 echo "$listing" | awk '
@@ -55,6 +48,10 @@ echo "$listing" | awk '
     $6 ~ /^\.\/usr\/bin\// { if ($1 != "-rwxr-xr-x") { bad = 1; print "FAIL: mode " $1 " of " $6 } next }
     $1 != "-rw-r--r--" { bad = 1; print "FAIL: mode " $1 " of " $6 }
     END { exit bad }' >&2 || failures=$((failures + 1))
+
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/meshalon/copyright |
+    cmp -s - "$source_dir/packaging/copyright" ||
+    fail "the packed usr/share/doc/meshalon/copyright is not packaging/copyright"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "$deb is complete: $(echo "$expected" | wc -l) files"

@@ -5,19 +5,11 @@
 set -euo pipefail
 destdir=$1 with_import=$2 version=$3
 app_id=io.github.meshalon.Meshalon
-source "$(dirname "$0")/expected-files.sh"
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/common.sh"
 
 installed=$(cd "$destdir" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 expected=$(meshalon_expected_files "$with_import")
-if [ "$installed" != "$expected" ]; then
-    fail "installed files differ from the expected ones (< expected, > installed):"
-    diff <(echo "$expected") <(echo "$installed") >&2 || true
-fi
+check_file_list installed "$installed" "$expected"
 
 for file in $expected; do
     [ -f "$destdir/$file" ] || continue
@@ -44,6 +36,8 @@ grep -q "<id>$app_id</id>" "$metainfo" || fail "metainfo id is not $app_id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     fail "metainfo launchable does not name $app_id.desktop"
 grep -q '<screenshot type="default">' "$metainfo" || fail "metainfo has no default screenshot"
+grep -q '<project_license>MIT</project_license>' "$metainfo" ||
+    fail "metainfo does not give the project's licence as MIT"
 newest_release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
 [ "$newest_release" = "$version" ] ||
     fail "metainfo's newest release is '$newest_release', the project is at $version"

@@ -4,6 +4,7 @@
 // It takes tens of seconds, so it runs only with MESHALON_SOAK=1 (ctest -L soak).
 
 #include "app/MainWindow.h"
+#include "support/MeshContents.h"
 #include "support/Pixels.h"
 #include "view/ObjectView.h"
 
@@ -25,15 +26,6 @@ constexpr int moveCount = 100000;
 constexpr int movesPerFrame = 100;
 constexpr int framesPerWireframeSwitch = 10;
 
-using Point = std::array<double, 3>;
-
-std::vector<Point> coordinatesOf(const ObjectView& view) {
-    std::vector<Point> points;
-    for (const Vertex* v : view.model->vertices)
-        points.push_back({v->x, v->y, v->z});
-    return points;
-}
-
 bool allFinite(const ObjectView& view) {
     return std::all_of(view.model->vertices.begin(), view.model->vertices.end(),
                        [](const Vertex* v) {
@@ -41,13 +33,12 @@ bool allFinite(const ObjectView& view) {
                        });
 }
 
-double length(const Point& p) {
+double length(const std::vector<double>& p) {
     return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
 }
 
 // Rotations keep distances from the origin; only rounding changes them.
-double largestRelativeDistanceChange(const std::vector<Point>& before,
-                                     const std::vector<Point>& after) {
+double largestRelativeDistanceChange(const Coordinates& before, const Coordinates& after) {
     double largest = 0;
     for (size_t i = 0; i < before.size(); ++i) {
         const double distance = length(before[i]);
@@ -75,7 +66,7 @@ private slots:
                                               window.findChild<QSlider*>("z")};
         QVERIFY(view && wireframe && sliders[0] && sliders[1] && sliders[2]);
         const std::array<const int*, 3> applied{&view->xRot, &view->yRot, &view->zRot};
-        const std::vector<Point> start = coordinatesOf(*view);
+        const Coordinates start = coordinatesOf(*view->model);
         QVERIFY(!start.empty());
 
         struct Move {
@@ -114,7 +105,7 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
-        const double driftAway = largestRelativeDistanceChange(start, coordinatesOf(*view));
+        const double driftAway = largestRelativeDistanceChange(start, coordinatesOf(*view->model));
         for (int i = 1; i <= moveCount; ++i) {
             const Move& m = moves[size_t(moveCount - i)];
             move(m.axis, m.from);
@@ -126,13 +117,9 @@ private slots:
         for (QSlider* slider : sliders)
             QCOMPARE(slider->value(), 0);
 
-        const std::vector<Point> end = coordinatesOf(*view);
+        const Coordinates end = coordinatesOf(*view->model);
         const double drift = largestRelativeDistanceChange(start, end);
-        double displacement = 0;
-        for (size_t i = 0; i < start.size(); ++i) {
-            for (int k = 0; k < 3; ++k)
-                displacement = std::max(displacement, std::abs(end[i][k] - start[i][k]));
-        }
+        const double displacement = largestDifference(start, end);
         std::printf("soak: %d vertices, %d slider changes, %d frames\n"
                     "soak: largest relative change of a distance from the origin: %.3g after "
                     "the %d random moves, %.3g after undoing them in reverse order\n"

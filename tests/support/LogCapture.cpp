@@ -4,8 +4,11 @@ namespace {
 LogCapture* active = nullptr;
 
 void record(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (active)
-        active->lines.push_back({type, text});
+    if (!active)
+        return;
+    active->lines.push_back({type, text});
+    if (active->onLine)
+        active->onLine(active->lines.back());
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <vector>
 
 // Records every message sent through the toolkit's logging while it lives.
@@ -20,6 +21,10 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::vector<Line> lines;
+
+    // Called with each line as it comes, for a test that must see what else holds at that
+    // moment.
+    std::function<void(const Line&)> onLine;
 
     // The texts of the info-level lines, in order.
     QStringList infoTexts() const;

@@ -1,5 +1,7 @@
 #include "support/MeshContents.h"
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 Coordinates coordinatesOf(const Mesh& mesh) {
@@ -7,6 +9,15 @@ Coordinates coordinatesOf(const Mesh& mesh) {
     for (const Vertex* v : mesh.vertices)
         result.push_back({v->x, v->y, v->z});
     return result;
+}
+
+double largestDifference(const Coordinates& a, const Coordinates& b) {
+    double largest = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        for (size_t k = 0; k < a[i].size(); ++k)
+            largest = std::max(largest, std::abs(a[i][k] - b[i][k]));
+    }
+    return largest;
 }
 
 Corners cornersOf(const Mesh& mesh) {

@@ -8,7 +8,7 @@ namespace headgen {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double pi = 3.141592653589793;
 
 AxisMap axisMap(double low, double high, double half) {
     return {0.5 * (low + high), half / (0.5 * (high - low))};
@@ -17,8 +17,8 @@ AxisMap axisMap(double low, double high, double half) {
 } // namespace
 
 void tiltBack(std::vector<meshtext::Point>& points, double degrees) {
-    const double c = std::cos(degrees * kPi / 180.0);
-    const double s = std::sin(degrees * kPi / 180.0);
+    const double c = std::cos(degrees * pi / 180.0);
+    const double s = std::sin(degrees * pi / 180.0);
     for (meshtext::Point& p : points) {
         const double y = p.y * c + p.z * s;
         const double z = p.z * c - p.y * s;

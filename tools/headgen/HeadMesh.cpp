@@ -14,14 +14,14 @@ namespace headgen {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTiltDegrees = 12.0; // enough to bring the chin in front of the nose tip
-constexpr HalfSizes kBox{0.272844, 0.5, 0.18552};
+constexpr double pi = 3.141592653589793;
+constexpr double tiltDegrees = 12.0; // enough to bring the chin in front of the nose tip
+constexpr HalfSizes boxHalfSizes{0.272844, 0.5, 0.18552};
 // The neck's bottom-right corner, the last vertex of the file, as it must come out.
-constexpr double kCornerX = 0.0781794;
-constexpr double kCornerZ = -0.0282644;
-constexpr int kNeckFitPasses = 30;
-constexpr double kSettled = 1e-10; // far below the written precision
+constexpr double cornerX = 0.0781794;
+constexpr double cornerZ = -0.0282644;
+constexpr int neckFitPasses = 30;
+constexpr double settled = 1e-10; // far below the written precision
 
 struct Surface {
     HeadMesh mesh;
@@ -49,18 +49,18 @@ Surface buildSurface(const HeadShape& shape) {
         }
     }
     surface.mesh.triangles = stitchRows(rowIndices, xOf);
-    tiltBack(surface.mesh.points, kTiltDegrees);
-    surface.map = boxMapFor(surface.mesh.points, kBox);
+    tiltBack(surface.mesh.points, tiltDegrees);
+    surface.map = boxMapFor(surface.mesh.points, boxHalfSizes);
     applyBoxMap(surface.mesh.points, surface.map);
     return surface;
 }
 
 // The neck corner, before tilting, that the box map takes to the wanted last vertex.
 NeckCorner cornerFor(const BoxMap& map) {
-    const double tiltedZ = map.z.unapply(kCornerZ);
-    const double s = std::sin(kTiltDegrees * kPi / 180.0);
-    const double c = std::cos(kTiltDegrees * kPi / 180.0);
-    return {map.x.unapply(kCornerX), (tiltedZ + HeadShape::bottom * s) / c};
+    const double tiltedZ = map.z.unapply(cornerZ);
+    const double s = std::sin(tiltDegrees * pi / 180.0);
+    const double c = std::cos(tiltDegrees * pi / 180.0);
+    return {map.x.unapply(cornerX), (tiltedZ + HeadShape::bottom * s) / c};
 }
 
 void require(bool condition, const std::string& what) {
@@ -75,10 +75,10 @@ HeadMesh buildHeadMesh() {
     // and repeat until the corner stays put; two or three passes do.
     NeckCorner corner;
     Surface surface = buildSurface(HeadShape(corner));
-    for (int pass = 0; pass < kNeckFitPasses; ++pass) {
+    for (int pass = 0; pass < neckFitPasses; ++pass) {
         const NeckCorner next = cornerFor(surface.map);
-        if (std::abs(next.halfWidth - corner.halfWidth) < kSettled &&
-            std::abs(next.depth - corner.depth) < kSettled)
+        if (std::abs(next.halfWidth - corner.halfWidth) < settled &&
+            std::abs(next.depth - corner.depth) < settled)
             break;
         corner = next;
         surface = buildSurface(HeadShape(corner));

@@ -1,9 +1,5 @@
 #pragma once
 
-// The front surface of a head and neck as a height field: for each height y the surface spans
-// x from -halfWidth(y) to halfWidth(y) and lies at z = depth(x, y). Upright, facing +z, not yet
-// tilted or scaled. Every feature is symmetric in x.
-
 namespace headgen {
 
 // Where the neck's bottom edge ends on either side. The mesh builder adjusts it so that the
@@ -14,6 +10,9 @@ struct NeckCorner {
     double depth = -0.172;
 };
 
+// The front surface of a head and neck as a height field: for each height y the surface spans
+// x from -halfWidth(y) to halfWidth(y) and lies at z = depth(x, y). Upright, facing +z, not yet
+// tilted or scaled. Every feature is symmetric in x.
 class HeadShape {
 public:
     explicit HeadShape(NeckCorner neckCorner = {});

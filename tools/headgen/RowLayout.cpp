@@ -9,14 +9,14 @@ namespace headgen {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr std::size_t kProfileSteps = 3000; // fine steps down the head for the row spacing
-constexpr std::size_t kArcSteps = 2000;     // fine steps across half a row
-constexpr std::size_t kCapRows = 12;        // rows that close in on the crown like a polar cap
-constexpr double kMaxSlope = 2.5;     // steeper than this counts as this (the outline is vertical)
-constexpr double kContrast = 2.0;     // how much faster than the slope the points crowd
-constexpr double kBendWeight = 0.004; // how much bends (lids, lips, nostrils) crowd the points
-constexpr double kBendRadius = 0.004; // bends are measured over about a point spacing
+constexpr double pi = 3.141592653589793;
+constexpr std::size_t profileSteps = 3000; // fine steps down the head for the row spacing
+constexpr std::size_t arcSteps = 2000;     // fine steps across half a row
+constexpr std::size_t capRows = 12;        // rows that close in on the crown like a polar cap
+constexpr double maxSlope = 2.5;     // steeper than this counts as this (the outline is vertical)
+constexpr double contrast = 2.0;     // how much faster than the slope the points crowd
+constexpr double bendWeight = 0.004; // how much bends (lids, lips, nostrils) crowd the points
+constexpr double bendRadius = 0.004; // bends are measured over about a point spacing
 
 // The value at which an increasing table reaches target, interpolated linearly.
 double invert(const std::vector<double>& table, const std::vector<double>& values, double target) {
@@ -36,13 +36,13 @@ double pointDensity(const HeadShape& shape, double x, double y) {
     constexpr double h = 1e-5;
     const double zx = (shape.depth(x + h, y) - shape.depth(x - h, y)) / (2.0 * h);
     const double zy = (shape.depth(x, y + h) - shape.depth(x, y - h)) / (2.0 * h);
-    const double slope2 = std::min(zx * zx + zy * zy, kMaxSlope * kMaxSlope);
-    constexpr double r = kBendRadius;
+    const double slope2 = std::min(zx * zx + zy * zy, maxSlope * maxSlope);
+    constexpr double r = bendRadius;
     const double bend =
         std::abs(shape.depth(x + r, y) + shape.depth(x - r, y) + shape.depth(x, y + r) +
                  shape.depth(x, y - r) - 4.0 * shape.depth(x, y)) /
         (r * r);
-    return std::pow(1.0 + slope2, 0.5 * kContrast) * (1.0 + std::min(kBendWeight * bend, 3.0));
+    return std::pow(1.0 + slope2, 0.5 * contrast) * (1.0 + std::min(bendWeight * bend, 3.0));
 }
 
 // Rows per unit of height at y: the square root of the densest spot of the face part of the
@@ -63,21 +63,21 @@ double rowDensity(const HeadShape& shape, double y) {
 // Heights of the rows: equal steps of the row density, except for the cap around the crown,
 // whose rows close in quadratically so that their widths grow steadily from the top.
 std::vector<double> rowHeights(const HeadShape& shape, std::size_t rowCount) {
-    std::vector<double> ys(kProfileSteps + 1);
-    std::vector<double> steps(kProfileSteps + 1, 0.0);
-    const double step = (HeadShape::top - HeadShape::bottom) / kProfileSteps;
-    for (std::size_t i = 0; i <= kProfileSteps; ++i)
+    std::vector<double> ys(profileSteps + 1);
+    std::vector<double> steps(profileSteps + 1, 0.0);
+    const double step = (HeadShape::top - HeadShape::bottom) / profileSteps;
+    for (std::size_t i = 0; i <= profileSteps; ++i)
         ys[i] = HeadShape::top - step * static_cast<double>(i);
-    for (std::size_t i = 1; i <= kProfileSteps; ++i)
+    for (std::size_t i = 1; i <= profileSteps; ++i)
         steps[i] = steps[i - 1] + step * rowDensity(shape, ys[i] + 0.5 * step);
 
     const double spacing = steps.back() / static_cast<double>(rowCount - 1);
     std::vector<double> heights(rowCount);
     for (std::size_t row = 0; row < rowCount; ++row)
         heights[row] = invert(steps, ys, spacing * static_cast<double>(row));
-    const double capDepth = HeadShape::top - heights[kCapRows];
-    for (std::size_t row = 0; row < kCapRows; ++row) {
-        const double t = (static_cast<double>(row) + 1.0) / (kCapRows + 1.0);
+    const double capDepth = HeadShape::top - heights[capRows];
+    for (std::size_t row = 0; row < capRows; ++row) {
+        const double t = (static_cast<double>(row) + 1.0) / (capRows + 1.0);
         heights[row] = HeadShape::top - capDepth * t * t;
     }
     heights.back() = HeadShape::bottom;
@@ -96,12 +96,12 @@ struct HalfRow {
 HalfRow halfRow(const HeadShape& shape, double y) {
     const double half = shape.halfWidth(y);
     HalfRow row;
-    row.xs.resize(kArcSteps + 1);
-    row.counts.assign(kArcSteps + 1, 0.0);
+    row.xs.resize(arcSteps + 1);
+    row.counts.assign(arcSteps + 1, 0.0);
     double previous = 0.0;
-    for (std::size_t i = 0; i <= kArcSteps; ++i) {
+    for (std::size_t i = 0; i <= arcSteps; ++i) {
         // Finer towards the edge, where the surface turns away steeply.
-        const double x = half * std::sin(0.5 * kPi * static_cast<double>(i) / kArcSteps);
+        const double x = half * std::sin(0.5 * pi * static_cast<double>(i) / arcSteps);
         const double density = pointDensity(shape, x, y);
         row.xs[i] = x;
         if (i > 0)
@@ -173,7 +173,7 @@ std::vector<double> spreadAcross(const HalfRow& row, std::size_t width, bool sta
 } // namespace
 
 std::vector<Row> layOutRows(const HeadShape& shape, const RowCounts& counts) {
-    if (counts.rows <= kCapRows + 1)
+    if (counts.rows <= capRows + 1)
         throw std::invalid_argument("a head needs more rows than its crown cap");
     const std::vector<double> heights = rowHeights(shape, counts.rows);
     std::vector<HalfRow> halves;

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kFramesToWait = 5;
-constexpr int kTimeoutMs = 20000;
+constexpr int framesToWait = 5;
+constexpr int timeoutMs = 20000;
 
 // Lets the continuously repainting view present a few frames, so the grab shows the change.
 bool waitForFrames(QOpenGLWidget* view, int frames) {
@@ -29,7 +29,7 @@ bool waitForFrames(QOpenGLWidget* view, int frames) {
         QObject::connect(view, &QOpenGLWidget::frameSwapped, [&seen] { ++seen; });
     QElapsedTimer clock;
     clock.start();
-    while (seen < frames && clock.elapsed() < kTimeoutMs)
+    while (seen < frames && clock.elapsed() < timeoutMs)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     QObject::disconnect(connection);
     return seen >= frames;
@@ -76,7 +76,7 @@ int main(int argc, char* argv[]) {
     window.resize(width, height);
     window.show();
     auto* view = window.findChild<QOpenGLWidget*>("openGLWidget");
-    if (!view || !waitForFrames(view, kFramesToWait)) {
+    if (!view || !waitForFrames(view, framesToWait)) {
         std::fprintf(stderr, "meshalon-screenshot: the view did not draw\n");
         return 1;
     }
@@ -94,7 +94,7 @@ int main(int argc, char* argv[]) {
         }
         box->click();
     }
-    waitForFrames(view, kFramesToWait);
+    waitForFrames(view, framesToWait);
     const QString output = parser.positionalArguments().constFirst();
     if (!window.grab().save(output, "PNG")) {
         std::fprintf(stderr, "meshalon-screenshot: cannot write %s\n", qPrintable(output));

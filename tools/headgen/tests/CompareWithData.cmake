@@ -11,7 +11,7 @@ foreach(name face-vertices.txt face-index.txt)
         RESULT_VARIABLE different)
     if(different)
         message(FATAL_ERROR "${DATA}/${name} is not what headgen writes; regenerate it with "
-            "headgen ${DATA} (see the README, \"The built-in mesh\")")
+            "headgen ${DATA} (see CONTRIBUTING.md, \"Regenerating the data and the pictures\")")
     endif()
 endforeach()
 file(REMOVE_RECURSE "${OUTPUT}")

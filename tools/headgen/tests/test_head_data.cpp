@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr std::size_t kVertexCount = 7061;
-constexpr std::size_t kTriangleCount = 13803;
+constexpr std::size_t vertexCount = 7061;
+constexpr std::size_t triangleCount = 13803;
 
 std::string readFile(const std::string& name) {
     std::ifstream in(std::string(MESHALON_DATA_DIR) + "/" + name, std::ios::binary);
@@ -126,8 +126,8 @@ std::vector<Vec>* HeadData::points = nullptr;
 std::vector<std::array<std::uint32_t, 3>>* HeadData::triangles = nullptr;
 
 TEST_F(HeadData, HasTheBuiltInCountsAndSizes) {
-    EXPECT_EQ(vertexLines->size(), kVertexCount);
-    EXPECT_EQ(indexLines->size(), kTriangleCount);
+    EXPECT_EQ(vertexLines->size(), vertexCount);
+    EXPECT_EQ(indexLines->size(), triangleCount);
     EXPECT_NEAR(static_cast<double>(vertexText->size()), 209763.0, 0.03 * 209763.0);
     EXPECT_NEAR(static_cast<double>(indexText->size()), 214510.0, 0.03 * 214510.0);
 }
@@ -147,7 +147,7 @@ TEST_F(HeadData, UsesLfInTheVertexFileAndCrLfInTheIndexFile) {
                 << "bare CR at byte " << i;
         }
     }
-    EXPECT_EQ(lf, kTriangleCount);
+    EXPECT_EQ(lf, triangleCount);
     EXPECT_EQ(indexText->substr(indexText->size() - 2), "\r\n");
 }
 
@@ -179,7 +179,7 @@ TEST_F(HeadData, WritesIndicesAsPlainIntegersInRange) {
         for (const std::string& field : fields) {
             ASSERT_FALSE(field.empty()) << line;
             ASSERT_TRUE(field == "0" || field[0] != '0') << "leading zero in " << line;
-            ASSERT_LT(toIndex(field), kVertexCount) << line;
+            ASSERT_LT(toIndex(field), vertexCount) << line;
         }
     }
 }

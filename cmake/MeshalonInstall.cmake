@@ -3,8 +3,6 @@
 include(GNUInstallDirs)
 
 set(MESHALON_APP_ID "io.github.meshalon.Meshalon")
-set(MESHALON_PACKAGE_MAINTAINER "Meshalon developers <meshalon@users.noreply.github.com>"
-    CACHE STRING "Maintainer field of the Debian package: name <e-mail>")
 
 set(meshalon_packaging_dir "${PROJECT_SOURCE_DIR}/packaging")
 set(meshalon_man_dir "${PROJECT_BINARY_DIR}/packaging/man")
@@ -48,6 +46,10 @@ install(FILES "${meshalon_packaging_dir}/${MESHALON_APP_ID}.metainfo.xml"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES "${meshalon_packaging_dir}/${MESHALON_APP_ID}.svg"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+# The licence in Debian's machine-readable form, where Debian looks for it: under the package's
+# name, which CMAKE_INSTALL_DOCDIR (share/doc/Meshalon) would spell with a capital.
+install(FILES "${meshalon_packaging_dir}/copyright"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/meshalon")
 
 # Debian package: `cpack -G DEB` in the build folder gives meshalon_<version>_<arch>.deb.
 # Its Depends line is computed from the installed binaries by dpkg-shlibdeps (dpkg-dev).

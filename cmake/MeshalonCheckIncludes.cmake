@@ -1,0 +1,20 @@
+# cmake -DTARGET=<name> -DFILES=<a,b,...> -DFORBIDDEN=<folder,...> -P MeshalonCheckIncludes.cmake
+# Fails, naming the file and the line, when one of FILES includes a header from a folder in
+# FORBIDDEN: the viewer's folders only include downward, app -> view -> mesh.
+string(REPLACE "," ";" files "${FILES}")
+string(REPLACE "," ";" forbidden "${FORBIDDEN}")
+list(JOIN forbidden "|" folders)
+set(found "")
+foreach(file IN LISTS files)
+    if(NOT EXISTS "${file}")
+        continue()
+    endif()
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${folders})/")
+    foreach(line IN LISTS includes)
+        string(STRIP "${line}" line)
+        string(APPEND found "\n  ${file}: ${line}")
+    endforeach()
+endforeach()
+if(found)
+    message(FATAL_ERROR "${TARGET} may not include from ${FORBIDDEN}:${found}")
+endif()

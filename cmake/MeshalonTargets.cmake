@@ -1,0 +1,84 @@
+# How every target of the project is made, so that each gets the same warnings and only the
+# toolkit's code generators it needs. The resource compiler is never run on a whole target:
+# the mesh goes in through meshalon_add_mesh_resources().
+#
+#   meshalon_add_library(<name> [MOC] [UIC] <sources>...)     a static library
+#   meshalon_add_executable(<name> [MOC] [UIC] <sources>...)
+#       MOC: the sources hold Q_OBJECT classes (AUTOMOC); UIC: Designer forms (AUTOUIC).
+#   meshalon_add_test_program(<name> LABEL <group> [MOC] [GTEST] SOURCES <files>...
+#                             LIBRARIES <targets>... [LAUNCHER <command>...])
+#       an executable run by ctest under the label <group>: a QTest program (MOC, linked with
+#       Qt5::Test), or a GoogleTest one (GTEST, linked with gtest_main); LAUNCHER runs it.
+#   meshalon_label_tests(<group> <test>...)
+#       the label of tests added with add_test() directly.
+#   meshalon_check_includes(<target> <folder>...)
+#       fails the build when a source of <target> includes a header from one of the folders;
+#       keeps includes running downward only (app -> view -> mesh).
+
+# The groups that the contributor docs list and tools/dev.sh picks from.
+set(meshalonTestLabels gui mesh import packaging bench-smoke fuzz-seeds soak)
+
+function(meshalon_configure_target target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "MOC;UIC" "" "")
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    if(MESHALON_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+    set_target_properties(${target} PROPERTIES AUTOMOC ${arg_MOC} AUTOUIC ${arg_UIC} AUTORCC OFF)
+endfunction()
+
+function(meshalon_add_library name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "MOC;UIC" "" "")
+    add_library(${name} STATIC ${arg_UNPARSED_ARGUMENTS})
+    meshalon_configure_target(${name} ${ARGN})
+endfunction()
+
+function(meshalon_add_executable name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "MOC;UIC" "" "")
+    add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+    meshalon_configure_target(${name} ${ARGN})
+endfunction()
+
+function(meshalon_label_tests group)
+    if(NOT group IN_LIST meshalonTestLabels)
+        message(FATAL_ERROR "Unknown test group ${group}; the groups are: ${meshalonTestLabels}")
+    endif()
+    set_tests_properties(${ARGN} PROPERTIES LABELS ${group})
+endfunction()
+
+function(meshalon_add_test_program name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "MOC;GTEST" "LABEL" "SOURCES;LIBRARIES;LAUNCHER")
+    set(generators "")
+    if(arg_MOC)
+        set(generators MOC)
+    endif()
+    meshalon_add_executable(${name} ${generators} ${arg_SOURCES})
+    target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
+    if(arg_GTEST)
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    else()
+        target_link_libraries(${name} PRIVATE Qt5::Test)
+    endif()
+    add_test(NAME ${name} COMMAND ${arg_LAUNCHER} $<TARGET_FILE:${name}>)
+    meshalon_label_tests(${arg_LABEL} ${name})
+endfunction()
+
+set(meshalonIncludeCheck "${CMAKE_CURRENT_LIST_DIR}/MeshalonCheckIncludes.cmake")
+
+function(meshalon_check_includes target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(sourceDir ${target} SOURCE_DIR)
+    list(TRANSFORM sources PREPEND "${sourceDir}/" REGEX "^[^/]")
+    set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}_includes.stamp")
+    string(REPLACE ";" "," forbidden "${ARGN}")
+    string(REPLACE ";" "," files "${sources}")
+    add_custom_command(OUTPUT "${stamp}"
+        COMMAND "${CMAKE_COMMAND}" -DTARGET=${target} "-DFILES=${files}"
+            "-DFORBIDDEN=${forbidden}" -P "${meshalonIncludeCheck}"
+        COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+        DEPENDS ${sources} "${meshalonIncludeCheck}"
+        COMMENT "Checking that ${target} includes nothing from ${ARGN}"
+        VERBATIM)
+    add_custom_target(${target}_includes DEPENDS "${stamp}")
+    add_dependencies(${target} ${target}_includes)
+endfunction()
