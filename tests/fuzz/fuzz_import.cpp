@@ -51,19 +51,19 @@ void inReadingChild() {
     __sanitizer_set_death_callback(nullptr);
 }
 
+// The format MESHALON_FUZZ_FORMAT pins, or nothing; the first call also sets up the run.
 const char* pinnedFormat() {
     static const char* pinned = [] {
-        const char* name = std::getenv("MESHALON_FUZZ_FORMAT");
-        for (const char* format : formats)
-            if (name != nullptr && std::strcmp(name, format) == 0)
-                return format;
-        if (name != nullptr && *name != '\0') {
-            std::fprintf(stderr, "MESHALON_FUZZ_FORMAT: not one of obj, stl, ply, off, gltf\n");
-            std::abort();
-        }
         pthread_atfork(nullptr, nullptr, inReadingChild);
         std::atexit(printOutcomes);
-        return static_cast<const char*>(nullptr);
+        const char* name = std::getenv("MESHALON_FUZZ_FORMAT");
+        if (name == nullptr || *name == '\0')
+            return static_cast<const char*>(nullptr);
+        for (const char* format : formats)
+            if (std::strcmp(name, format) == 0)
+                return format;
+        std::fprintf(stderr, "MESHALON_FUZZ_FORMAT: not one of obj, stl, ply, off, gltf\n");
+        std::abort();
     }();
     return pinned;
 }
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
 
     meshimport::ImportOptions options;
     // Bounds for many runs at once on one machine, and a hang that costs little.
-    options.bounds.stallSeconds = 2;
+    options.bounds.stallSeconds = 1;
     options.bounds.floor = 256u << 20;
     const meshimport::ImportOutcome outcome =
         meshimport::importModel(model, output.toStdString(), options);
