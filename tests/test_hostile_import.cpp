@@ -1,15 +1,18 @@
 // The hostile-input cases of the viewer's loader, as model files for meshalon-import: each is
-// imported or refused with a reason, never a crash, and with memory in proportion to the file.
-// (PLY and OFF files that declare more elements than they hold are not here: assimp reserves
-// the declared count, gigabytes for a file of a few hundred bytes. Neither are the two files
-// in tests/fuzz/findings, on which assimp loops or crashes.)
+// imported or refused with a reason, never a crash, with memory in proportion to the file,
+// and the same through the importer itself. (The files in tests/fuzz/findings, on which
+// assimp crashes, loops or asks for gigabytes, are refused in test_import_cli.)
 
 #include "ImportError.h"
+#include "ImportTestSupport.h"
 #include "ModelImport.h"
+#include "support/FileContents.h"
 #include "support/PeakMemory.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -100,43 +103,57 @@ const std::vector<HostileModel> hostileModels = {
 
 class HostileImport : public testing::TestWithParam<HostileModel> {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "meshalon-hostile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
+    void SetUp() override { writeFile(path, GetParam().content); }
 
-    fs::path folder;
+    TemporaryFolder folder;
+    const std::string path = folder / (std::string("model.") + GetParam().extension);
+    const std::string output = folder / "out";
 };
 
-TEST_P(HostileImport, IsImportedOrRefusedWithAReason) {
+// In this process, where what it costs can be measured.
+TEST_P(HostileImport, IsReadOrRefusedWithAReasonAndLittleMemory) {
     const HostileModel& model = GetParam();
-    const std::string path = (folder / (std::string("model.") + model.extension)).string();
-    std::ofstream(path, std::ios::binary) << model.content;
-    const std::string output = (folder / "out").string();
-
     const PeakMemory memory;
     ASSERT_TRUE(memory.measurable());
     try {
-        const meshimport::ImportedMesh result = meshimport::importModel(path, output);
+        const meshimport::ImportedMesh result = meshimport::importMesh(path);
         EXPECT_EQ(model.refusal, nullptr) << "imported, though it should be refused";
         EXPECT_EQ(result.mesh.vertices.size(), model.vertices);
         EXPECT_EQ(result.mesh.triangles.size(), model.triangles);
-        EXPECT_TRUE(fs::exists(fs::path(output) / "face-vertices.txt"));
     } catch (const meshimport::ImportError& error) {
         ASSERT_NE(model.refusal, nullptr) << "refused: " << error.reason();
         EXPECT_NE(error.reason().find(model.refusal), std::string::npos) << error.reason();
         EXPECT_EQ(error.file(), path);
-        EXPECT_FALSE(fs::exists(output)) << "a refused model left output behind";
     }
     const long inputKilobytes = long(model.content.size() / 1024);
     EXPECT_LE(memory.grownKilobytes(),
               PeakMemory::allowedPerInputByte() * inputKilobytes + 64 * 1024)
         << "for " << inputKilobytes << " KiB of input";
+}
+
+// Through meshalon-import, as a user runs it: one line, its exit status, and in the output
+// folder the pair or nothing.
+TEST_P(HostileImport, IsImportedOrRefusedByTheImporter) {
+    const HostileModel& model = GetParam();
+
+    const importtest::ImporterRun run = importtest::runImporter({path, output});
+
+    if (model.refusal != nullptr) {
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.rfind("meshalon-import: " + path + ": ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(model.refusal), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_FALSE(fs::exists(output)) << "a refused model left output behind";
+    } else {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find(": " + std::to_string(model.vertices) + " vertices, " +
+                               std::to_string(model.triangles) + " triangle"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(entriesOf(output),
+                  (std::set<std::string>{"face-index.txt", "face-vertices.txt"}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, HostileImport, testing::ValuesIn(hostileModels),

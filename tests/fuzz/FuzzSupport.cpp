@@ -40,3 +40,11 @@ void check(bool condition, const char* what) {
 }
 
 } // namespace fuzz
+
+// The same start for every target: the log counted, and the scratch folder made before the
+// first input, so that its cost is not that input's.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::countInfoLines();
+    fuzz::scratchFolder();
+    return 0;
+}

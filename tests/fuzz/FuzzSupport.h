@@ -3,8 +3,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// What the fuzz targets share: a scratch folder, a count of the loader's log lines and a check
-// that stops the run.
+// What the fuzz targets share: their start (LLVMFuzzerInitialize, in FuzzSupport.cpp), a
+// scratch folder, a count of the loader's log lines and a check that stops the run.
 namespace fuzz {
 
 // Info-level lines logged since the count was last set; the messages themselves are dropped.

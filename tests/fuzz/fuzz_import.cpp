@@ -1,55 +1,92 @@
-// libFuzzer target for meshalon-import. The first byte of an input picks the model format, the
-// rest is the model file. It is imported the way the tool does it (assimp reads it, then our
-// merging, centring and pair writing), and what was written is loaded back by the viewer's
-// loader, which must find every vertex and triangle, with no line skipped. Most of what runs is
-// assimp's readers, and it finds their faults rather than ours, so CI leaves it out;
-// tools/dev.sh fuzz runs it.
+// libFuzzer target for meshalon-import. The first byte of an input picks the model format (OBJ,
+// STL, PLY, OFF or glTF 2; MESHALON_FUZZ_FORMAT=ply and so on pins one, for a campaign per
+// format), the rest is the model file. It is imported as the tool does it: read and merged in a
+// bounded child process, turned, centred and scaled here and written as the pair. Whatever
+// assimp does must end as an import or a refusal (its crashes, hangs and greed included), never
+// as a fault here, a write that fails or a file left in the output folder; an imported mesh is
+// loaded back by the viewer's loader, which must find every vertex and triangle. The outcomes
+// are counted and printed at exit. Coverage is that of this process (what follows the reading):
+// assimp is not instrumented, and the child's counts stay in the child.
 
 #include "FuzzSupport.h"
 #include "ImportChecks.h"
-#include "ImportError.h"
-#include "MeshPairWriter.h"
 #include "MeshText.h"
 #include "ModelImport.h"
-#include "mesh/Mesh.h"
 
-#include <QDir>
 #include <QString>
 #include <QTemporaryDir>
-#include <QtGlobal>
 
-#include <cmath>
+#include <sanitizer/common_interface_defs.h>
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <new>
+#include <pthread.h>
 #include <string>
-#include <vector>
 
 namespace {
 
-// OBJ and STL only: on broken files, assimp 5.2's PLY reader can loop for ever and its OFF
-// and glTF readers can crash (see tests/fuzz/findings/). Left in, they end runs in assimp,
-// before our code is reached.
-const char* const extensions[] = {"obj", "stl"};
-constexpr size_t formatCount = sizeof extensions / sizeof extensions[0];
+// The first two keep the committed seeds' formats.
+constexpr std::array<const char*, 5> formats = {"obj", "stl", "ply", "off", "gltf"};
+
+enum Outcome { imported, refused, crashed, stalled, overMemory, otherReaderEnd, outcomeCount };
+std::array<unsigned long, outcomeCount> outcomes{};
+
+void printOutcomes() {
+    std::fprintf(stderr,
+                 "fuzz_import outcomes: %lu imported, %lu refused, %lu reader crashes, %lu "
+                 "readers stalled, %lu over the memory bound, %lu other reader ends\n",
+                 outcomes[imported], outcomes[refused], outcomes[crashed], outcomes[stalled],
+                 outcomes[overMemory], outcomes[otherReaderEnd]);
+}
+
+// In the reading child: a sanitizer's report there is assimp's, and must not be written up
+// as this process's crash.
+void inReadingChild() {
+    __sanitizer_set_death_callback(nullptr);
+}
+
+// The format MESHALON_FUZZ_FORMAT pins, or nothing; the first call also sets up the run.
+const char* pinnedFormat() {
+    static const char* pinned = [] {
+        pthread_atfork(nullptr, nullptr, inReadingChild);
+        std::atexit(printOutcomes);
+        const char* name = std::getenv("MESHALON_FUZZ_FORMAT");
+        if (name == nullptr || *name == '\0')
+            return static_cast<const char*>(nullptr);
+        for (const char* format : formats)
+            if (std::strcmp(name, format) == 0)
+                return format;
+        std::fprintf(stderr, "MESHALON_FUZZ_FORMAT: not one of obj, stl, ply, off, gltf\n");
+        std::abort();
+    }();
+    return pinned;
+}
+
+std::string extensionFor(const std::uint8_t* bytes, size_t size) {
+    const char* format = pinnedFormat();
+    if (format == nullptr)
+        format = formats[bytes[0] % formats.size()];
+    // glTF 2 comes as JSON or as binary, told apart by the binary one's magic.
+    if (std::strcmp(format, "gltf") == 0 && size >= 5 && std::memcmp(bytes + 1, "glTF", 4) == 0)
+        return "glb";
+    return format;
+}
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::countInfoLines();
-    fuzz::scratchFolder();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     if (size == 0)
         return 0;
-    const std::string model = fuzz::scratchFolder()
-                                  .filePath(QString("model.") + extensions[bytes[0] % formatCount])
-                                  .toStdString();
+    const std::string model =
+        fuzz::scratchFolder()
+            .filePath(QString::fromStdString("model." + extensionFor(bytes, size)))
+            .toStdString();
     {
         std::ofstream out(model, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes + 1), std::streamsize(size - 1));
@@ -57,15 +94,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     }
     const QString output = fuzz::scratchFolder().filePath("out");
 
-    meshimport::ImportedMesh imported;
-    try {
-        imported = meshimport::importModel(model, output.toStdString());
-    } catch (const meshimport::ImportError&) {
-        return 0; // a model the tool refuses, with a reason
-    } catch (const std::bad_alloc&) {
-        return 0; // the tool reports this as out of memory
+    meshimport::ImportOptions options;
+    // Bounds for many runs at once on one machine, and a hang that costs little.
+    options.bounds.stallSeconds = 1;
+    options.bounds.floor = 256u << 20;
+    const meshimport::ImportOutcome outcome =
+        meshimport::importModel(model, output.toStdString(), options);
+
+    using Kind = meshimport::ImportOutcome::Kind;
+    using Reading = meshimport::ReadOutcome::Kind;
+    fuzz::check(outcome.kind != Kind::writeFailed, "the pair could not be written");
+    fuzz::check(outcome.kind != Kind::stopped, "stopped without a signal");
+    if (outcome.kind == Kind::imported) {
+        ++outcomes[imported];
+        fuzz::checkWritten(outcome.imported.mesh);
+        fuzz::checkLoadedBack(outcome.imported.mesh, output);
+    } else if (outcome.kind == Kind::refused) {
+        ++outcomes[refused];
+    } else {
+        const Reading how = outcome.reading.kind;
+        ++outcomes[how == Reading::crashed         ? crashed
+                   : how == Reading::stalled       ? stalled
+                   : how == Reading::tooMuchMemory ? overMemory
+                                                   : otherReaderEnd];
     }
-    fuzz::checkWritten(imported.mesh);
-    fuzz::checkLoadedBack(imported.mesh, output);
+    // Whatever the end, the pair or nothing: no file of the writer's own stays.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(output.toStdString(), error)) {
+        const std::string name = entry.path().filename().string();
+        fuzz::check(name == meshtext::vertexFileName || name == meshtext::indexFileName,
+                    "a file left in the output folder");
+    }
     return 0;
 }

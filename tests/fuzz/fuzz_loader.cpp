@@ -36,12 +36,6 @@ size_t linesIn(const char* data, size_t size) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::countInfoLines();
-    fuzz::scratchFolder();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     const char* data = reinterpret_cast<const char*>(bytes);
     const char* nul = std::find(data, data + size, '\0');

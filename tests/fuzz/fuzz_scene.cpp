@@ -134,12 +134,6 @@ struct FuzzedScene {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::countInfoLines();
-    fuzz::scratchFolder();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     FuzzedDataProvider input(bytes, size);
     // Now and then a vertex limit small enough to be reached.
@@ -160,9 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     fuzz::checkWritten(mesh);
 
     const QString output = fuzz::scratchFolder().filePath("out");
-    const auto failure =
-        meshtext::writeMeshPair(output.toStdString(), mesh.vertices, mesh.triangles);
-    fuzz::check(!failure, "the pair could not be written");
+    const meshtext::PairWriteResult written =
+        meshtext::MeshPairWriter().write(output.toStdString(), mesh.vertices, mesh.triangles);
+    fuzz::check(written.status == meshtext::PairWriteResult::Status::written,
+                "the pair could not be written");
     fuzz::checkLoadedBack(mesh, output);
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "HeadMesh.h"
 #include "MeshPairWriter.h"
+#include "StopSignals.h"
 
 #include <exception>
 #include <iostream>
@@ -16,10 +17,24 @@ int main(int argc, char* argv[]) {
     const std::string folder = argv[1];
     try {
         const headgen::HeadMesh mesh = headgen::buildHeadMesh();
-        // Both files or neither, so a failed run never leaves a mismatched pair in data/.
-        if (const auto failure = meshtext::writeMeshPair(folder, mesh.points, mesh.triangles)) {
-            std::cerr << "headgen: " << failure->path << ": " << failure->reason << "\n";
+        // Both files or neither, so a failed or stopped run never leaves a mismatched pair in
+        // data/.
+        const meshtext::StopSignals signals;
+        const meshtext::PairWriteResult result =
+            meshtext::MeshPairWriter(meshtext::FileSystem::system(),
+                                     meshtext::StopSignals::pending)
+                .write(folder, mesh.points, mesh.triangles);
+        switch (result.status) {
+        case meshtext::PairWriteResult::Status::written:
+            break;
+        case meshtext::PairWriteResult::Status::failed:
+            std::cerr << "headgen: " << result.path << ": " << result.reason << "\n";
             return 1;
+        case meshtext::PairWriteResult::Status::stopped:
+            std::cerr << "headgen: " << folder << ": stopped by " << meshtext::StopSignals::nameOf(result.signal)
+                      << (result.newPairInPlace ? " after the new pair was in place\n"
+                                                : "; the folder is as it was\n");
+            meshtext::StopSignals::endByPendingSignal();
         }
         std::cout << mesh.points.size() << " vertices, " << mesh.triangles.size()
                   << " triangles written to " << folder << "\n";

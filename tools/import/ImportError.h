@@ -14,13 +14,13 @@ class ImportError : public std::runtime_error {
 public:
     explicit ImportError(const std::string& reason, std::string file = {})
         : std::runtime_error(reason)
-        , file_(std::move(file)) {}
+        , faultyFile(std::move(file)) {}
 
-    const std::string& file() const { return file_; }
+    const std::string& file() const { return faultyFile; }
     std::string reason() const { return what(); }
 
 private:
-    std::string file_;
+    std::string faultyFile;
 };
 
 } // namespace meshimport

@@ -1,7 +1,6 @@
 #include "ModelImport.h"
 
 #include "ImportError.h"
-#include "MeshPairWriter.h"
 #include "ModelReader.h"
 #include "SceneMerger.h"
 
@@ -19,31 +18,22 @@ std::size_t triangleCountOf(const aiScene& scene) {
     return count;
 }
 
-void tell(const ImportOptions& options, bool big, const std::string& what) {
-    if (big && options.progress)
-        options.progress(what);
-}
+using Progress = std::function<void(const std::string&)>;
 
-} // namespace
-
-ImportedMesh importMesh(const std::string& modelPath, const ImportOptions& options) {
+// Reads and merges: the part that runs in the child. Refusals name the model.
+TriangleMesh readAndMerge(const std::string& modelPath, const ImportOptions& options,
+                          const Progress& progress, const ModelReader::FilesOpened& filesOpened) {
     try {
-        ImportedMesh result;
-        bool big = false;
-        {
-            // The reader holds assimp's copy of the scene: let it go once merged.
-            ModelReader reader;
-            const aiScene& scene = reader.read(modelPath);
-            big = triangleCountOf(scene) > options.progressAbove;
-            tell(options, big,
-                 "read " + std::to_string(triangleCountOf(scene)) + " triangles; merging");
-            result.mesh = mergeScene(scene, options.maxVertices);
-        }
-        if (result.mesh.triangles.empty())
+        // The reader holds assimp's copy of the scene: let it go once merged.
+        ModelReader reader(filesOpened);
+        const aiScene& scene = reader.read(modelPath);
+        const std::size_t triangles = triangleCountOf(scene);
+        if (triangles > options.progressAbove && progress)
+            progress("read " + std::to_string(triangles) + " triangles; merging");
+        TriangleMesh mesh = mergeScene(scene, options.maxVertices);
+        if (mesh.triangles.empty())
             throw ImportError(noTrianglesReason);
-        tell(options, big, "centring and scaling");
-        result.sourceBox = normalise(result.mesh);
-        return result;
+        return mesh;
     } catch (const ImportError& error) {
         if (error.file().empty())
             throw ImportError(error.reason(), modelPath);
@@ -51,14 +41,83 @@ ImportedMesh importMesh(const std::string& modelPath, const ImportOptions& optio
     }
 }
 
-ImportedMesh importModel(const std::string& modelPath, const std::string& outputFolder,
-                         const ImportOptions& options) {
-    ImportedMesh result = importMesh(modelPath, options);
-    tell(options, result.mesh.triangles.size() > options.progressAbove, "writing " + outputFolder);
-    if (const auto failure =
-            meshtext::writeMeshPair(outputFolder, result.mesh.vertices, result.mesh.triangles))
-        throw ImportError(failure->reason, failure->path);
-    return result;
+// Turns, centres and scales: the part that runs here.
+ImportedMesh fit(TriangleMesh mesh, const std::string& modelPath, const ImportOptions& options,
+                 const Progress& progress) {
+    try {
+        if (mesh.triangles.size() > options.progressAbove && progress)
+            progress("centring and scaling");
+        ImportedMesh result;
+        result.sourceBox = boundingBoxOf(mesh.vertices);
+        turnUpright(mesh, options.up);
+        normalise(mesh);
+        result.mesh = std::move(mesh);
+        return result;
+    } catch (const ImportError& error) {
+        throw ImportError(error.reason(), modelPath);
+    }
+}
+
+} // namespace
+
+ImportedMesh importMesh(const std::string& modelPath, const ImportOptions& options) {
+    return fit(readAndMerge(modelPath, options, options.progress, {}), modelPath, options,
+               options.progress);
+}
+
+ImportOutcome importModel(const std::string& modelPath, const std::string& outputFolder,
+                          const ImportOptions& options, const std::function<int()>& stopSignal) {
+    ImportOutcome outcome;
+    outcome.reading = readInChild(
+        [&](const Progress& progress) {
+            return readAndMerge(modelPath, options, options.progress ? progress : Progress{},
+                                filesOpenedInChild);
+        },
+        options.bounds, options.progress, stopSignal);
+    switch (outcome.reading.kind) {
+    case ReadOutcome::Kind::mesh:
+        break;
+    case ReadOutcome::Kind::refused:
+        outcome.kind = ImportOutcome::Kind::refused;
+        outcome.file = outcome.reading.file;
+        outcome.reason = outcome.reading.reason;
+        return outcome;
+    case ReadOutcome::Kind::stopped:
+        outcome.kind = ImportOutcome::Kind::stopped;
+        outcome.signal = outcome.reading.signal;
+        return outcome;
+    default:
+        outcome.kind = ImportOutcome::Kind::readerFailed;
+        return outcome;
+    }
+
+    try {
+        outcome.imported =
+            fit(std::move(outcome.reading.mesh), modelPath, options, options.progress);
+    } catch (const ImportError& error) {
+        outcome.kind = ImportOutcome::Kind::refused;
+        outcome.file = error.file();
+        outcome.reason = error.reason();
+        return outcome;
+    }
+    if (outcome.imported.mesh.triangles.size() > options.progressAbove && options.progress)
+        options.progress("writing " + outputFolder);
+    outcome.writing =
+        meshtext::MeshPairWriter(meshtext::FileSystem::system(), stopSignal)
+            .write(outputFolder, outcome.imported.mesh.vertices, outcome.imported.mesh.triangles);
+    switch (outcome.writing.status) {
+    case meshtext::PairWriteResult::Status::written:
+        outcome.kind = ImportOutcome::Kind::imported;
+        break;
+    case meshtext::PairWriteResult::Status::failed:
+        outcome.kind = ImportOutcome::Kind::writeFailed;
+        break;
+    case meshtext::PairWriteResult::Status::stopped:
+        outcome.kind = ImportOutcome::Kind::stopped;
+        outcome.signal = outcome.writing.signal;
+        break;
+    }
+    return outcome;
 }
 
 } // namespace meshimport

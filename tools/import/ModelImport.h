@@ -1,7 +1,11 @@
 #pragma once
 
+#include "MeshPairWriter.h"
 #include "Normalisation.h"
+#include "ReadBounds.h"
+#include "ReaderProcess.h"
 #include "TriangleMesh.h"
+#include "UpAxis.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +16,8 @@ namespace meshimport {
 
 struct ImportOptions {
     std::uint64_t maxVertices = viewerVertexLimit;
+    UpAxis up = UpAxis::y;
+    ReadBounds bounds;
     // Told what happens next while a model of more than progressAbove triangles is worked
     // on; may be empty.
     std::function<void(const std::string&)> progress;
@@ -19,17 +25,38 @@ struct ImportOptions {
 };
 
 struct ImportedMesh {
-    TriangleMesh mesh;     // centred, 1.0 high
+    TriangleMesh mesh;     // upright, centred, 1.0 high
     BoundingBox sourceBox; // where the model was, in its own units
 };
 
-// Reads a model with assimp and turns it into the viewer's mesh: all triangles of the scene
-// merged, unused vertices dropped, centred and scaled to height 1. Throws ImportError.
+// Reads a model with assimp and turns it into the viewer's mesh, in this process and without
+// bounds: all triangles of the scene merged, turned upright, centred and scaled to height 1.
+// Throws ImportError.
 ImportedMesh importMesh(const std::string& modelPath, const ImportOptions& options = {});
 
-// importMesh, then writes face-vertices.txt and face-index.txt into outputFolder, both or
-// neither. Throws ImportError naming the model or the output file at fault.
-ImportedMesh importModel(const std::string& modelPath, const std::string& outputFolder,
-                         const ImportOptions& options = {});
+struct ImportOutcome {
+    enum class Kind {
+        imported,     // the new pair is in place
+        refused,      // the model cannot be imported: file, reason
+        readerFailed, // the reading child failed (reading says how)
+        writeFailed,  // the pair could not be written (writing says where and why)
+        stopped,      // a signal asked to stop: signal; writing.newPairInPlace says which pair
+    };
+    Kind kind = Kind::refused;
+    std::string file;
+    std::string reason;
+    int signal = 0;
+    ReadOutcome reading;
+    meshtext::PairWriteResult writing;
+    ImportedMesh imported;
+};
+
+// The import as meshalon-import does it: the model read and merged in a child process within
+// options.bounds (see readInChild), then turned, centred and scaled here and written into
+// outputFolder as a pair, both files or neither (see MeshPairWriter). Only this process
+// writes. stopSignal is asked between the steps; a signal other than 0 stops the import.
+ImportOutcome importModel(const std::string& modelPath, const std::string& outputFolder,
+                          const ImportOptions& options = {},
+                          const std::function<int()>& stopSignal = {});
 
 } // namespace meshimport

@@ -2,7 +2,11 @@
 
 #include "ImportError.h"
 #include "MeshText.h"
+#include "SharedProgress.h"
 
+#include <assimp/DefaultIOSystem.h>
+#include <assimp/IOStream.hpp>
+#include <assimp/ProgressHandler.hpp>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -12,21 +16,109 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <utility>
 
 namespace meshimport {
 
 namespace {
 
-// Everything but the positions: with normals, colours or texture coordinates left in, two
-// corners at the same place would stay two vertices.
+// Everything but the positions, which is all the viewer uses: the memory goes before the
+// later steps copy it.
 constexpr int componentsDropped =
     aiComponent_NORMALS | aiComponent_TANGENTS_AND_BITANGENTS | aiComponent_COLORS |
     aiComponent_TEXCOORDS | aiComponent_BONEWEIGHTS | aiComponent_ANIMATIONS |
     aiComponent_TEXTURES | aiComponent_LIGHTS | aiComponent_CAMERAS | aiComponent_MATERIALS;
 
-constexpr unsigned int steps = aiProcess_RemoveComponent | aiProcess_Triangulate |
-                               aiProcess_JoinIdenticalVertices | aiProcess_FindDegenerates |
-                               aiProcess_SortByPType | aiProcess_ValidateDataStructure;
+// Corners are joined by position, and collapsed triangles dropped, in the merge: across
+// meshes, exactly, and in one pass, where assimp's steps would work per mesh, within a fixed
+// distance of 1e-5 (a whole small model) and with copies of every mesh.
+constexpr unsigned int steps =
+    aiProcess_RemoveComponent | aiProcess_Triangulate | aiProcess_ValidateDataStructure;
+
+// A file read with progress counted: only bytes beyond the furthest read so far, so that a
+// reader going over the same bytes again and again (one of assimp's endless loops) makes none.
+class CountedFile : public Assimp::IOStream {
+public:
+    CountedFile(Assimp::IOStream* file, std::size_t& furthest)
+        : file(file)
+        , furthest(furthest) {}
+    ~CountedFile() override { delete file; }
+
+    size_t Read(void* buffer, size_t size, size_t count) override {
+        const size_t read = file->Read(buffer, size, count);
+        if (file->Tell() > furthest) {
+            furthest = file->Tell();
+            SharedProgress::advance();
+        }
+        return read;
+    }
+    size_t Write(const void* buffer, size_t size, size_t count) override {
+        return file->Write(buffer, size, count);
+    }
+    aiReturn Seek(size_t offset, aiOrigin origin) override { return file->Seek(offset, origin); }
+    size_t Tell() const override { return file->Tell(); }
+    size_t FileSize() const override { return file->FileSize(); }
+    void Flush() override { file->Flush(); }
+
+private:
+    Assimp::IOStream* file;
+    std::size_t& furthest;
+};
+
+class CountedFiles : public Assimp::DefaultIOSystem {
+public:
+    explicit CountedFiles(ModelReader::FilesOpened filesOpened)
+        : filesOpened(std::move(filesOpened)) {}
+
+    Assimp::IOStream* Open(const char* path, const char* mode) override {
+        Assimp::IOStream* file = DefaultIOSystem::Open(path, mode);
+        if (file == nullptr)
+            return nullptr;
+        const auto [furthest, first] = furthestRead.try_emplace(path, 0);
+        if (first) {
+            bytes += file->FileSize();
+            if (filesOpened)
+                filesOpened(bytes, int(furthestRead.size()));
+        }
+        return new CountedFile(file, furthest->second);
+    }
+    void Close(Assimp::IOStream* file) override { delete file; }
+
+private:
+    ModelReader::FilesOpened filesOpened;
+    std::map<std::string, std::size_t> furthestRead;
+    std::uint64_t bytes = 0;
+};
+
+// The readers' and post-processing's own reports, counted when they go further.
+class CountedSteps : public Assimp::ProgressHandler {
+public:
+    bool Update(float percentage) override {
+        if (percentage > furthest) {
+            furthest = percentage;
+            SharedProgress::advance();
+        }
+        return true;
+    }
+    void UpdateFileRead(int step, int steps) override {
+        if (steps > 0 && double(step) / steps > furthestRead) {
+            furthestRead = double(step) / steps;
+            SharedProgress::advance();
+        }
+    }
+    void UpdatePostProcess(int step, int) override {
+        if (step > furthestStep) {
+            furthestStep = step;
+            SharedProgress::advance();
+        }
+    }
+
+private:
+    float furthest = -1.0f;
+    double furthestRead = -1.0;
+    int furthestStep = -1;
+};
 
 // Fails early, with the system's own reason, where assimp would only say "unable to open".
 void checkReadable(const std::string& path) {
@@ -76,13 +168,11 @@ void checkFaces(const aiScene& scene, const std::string& path) {
 
 } // namespace
 
-ModelReader::ModelReader() {
+ModelReader::ModelReader(FilesOpened filesOpened) {
+    // The importer deletes both when it goes.
+    importer.SetIOHandler(new CountedFiles(std::move(filesOpened)));
+    importer.SetProgressHandler(new CountedSteps);
     importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS, componentsDropped);
-    // Without this the degenerate triangles only turn into lines and points.
-    importer.SetPropertyBool(AI_CONFIG_PP_FD_REMOVE, true);
-    // The area test uses a fixed threshold of 1e-6 square units, which would throw away
-    // every triangle of a model made in metres at millimetre detail.
-    importer.SetPropertyBool(AI_CONFIG_PP_FD_CHECKAREA, false);
 }
 
 const aiScene& ModelReader::read(const std::string& path) {

@@ -2,17 +2,23 @@
 
 #include <assimp/Importer.hpp>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 struct aiScene;
 
 namespace meshimport {
 
-// Reads a model file with assimp, prepared for merging: triangulated, corners joined by
-// position alone, degenerate triangles removed and points and lines split off.
+// Reads a model file with assimp, prepared for merging: triangulated, with everything but the
+// positions dropped. Every step forward (bytes of a file not read before, a reader's own
+// progress, a post-processing step) is counted in SharedProgress, and every file the reader
+// opens is told to filesOpened with the size of all opened so far.
 class ModelReader {
 public:
-    ModelReader();
+    using FilesOpened = std::function<void(std::uint64_t bytes, int files)>;
+
+    explicit ModelReader(FilesOpened filesOpened = {});
 
     // The scene stays valid while the reader lives and reads nothing else.
     // Throws ImportError naming the file when it cannot be read.

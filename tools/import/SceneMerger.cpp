@@ -1,11 +1,14 @@
 #include "SceneMerger.h"
 
 #include "ImportError.h"
+#include "SharedProgress.h"
 
 #include <assimp/scene.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -49,6 +52,35 @@ struct Placement {
 
 constexpr std::uint32_t notTaken = std::numeric_limits<std::uint32_t>::max();
 
+// Faces between two calls of SharedProgress::advance.
+constexpr unsigned int facesPerStep = 1u << 16;
+
+bool samePosition(const meshtext::Point& a, const meshtext::Point& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+std::uint64_t bitsOf(double value) {
+    value += 0.0; // -0 into 0, which compares equal to it
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+struct PositionHash {
+    std::size_t operator()(const meshtext::Point& p) const {
+        std::uint64_t h = bitsOf(p.x) * 0x9e3779b97f4a7c15u;
+        h = (h ^ (h >> 29) ^ bitsOf(p.y)) * 0xbf58476d1ce4e5b9u;
+        h = (h ^ (h >> 32) ^ bitsOf(p.z)) * 0x94d049bb133111ebu;
+        return std::size_t(h ^ (h >> 31));
+    }
+};
+
+struct SamePosition {
+    bool operator()(const meshtext::Point& a, const meshtext::Point& b) const {
+        return samePosition(a, b);
+    }
+};
+
 class Merger {
 public:
     explicit Merger(std::uint64_t maxVertices)
@@ -59,22 +91,32 @@ public:
             return;
         // Which vertex of the result each of this mesh's vertices became, if any yet.
         newIndex.assign(mesh.mNumVertices, notTaken);
+        vertexAt.reserve(vertexAt.size() + mesh.mNumVertices / 2);
         for (unsigned int f = 0; f < mesh.mNumFaces; ++f) {
+            if (f % facesPerStep == 0)
+                SharedProgress::advance();
             const aiFace& face = mesh.mFaces[f];
             if (face.mNumIndices != 3 || face.mIndices == nullptr)
                 continue;
             const unsigned int* corner = face.mIndices;
-            for (int i = 0; i < 3; ++i)
+            meshtext::Point position[3];
+            for (int i = 0; i < 3; ++i) {
                 if (corner[i] >= mesh.mNumVertices)
                     throw ImportError("a face refers to vertex " + std::to_string(corner[i]) +
                                       " of a mesh with " + std::to_string(mesh.mNumVertices) +
                                       " vertices");
-            if (corner[0] == corner[1] || corner[1] == corner[2] || corner[0] == corner[2])
+                const std::uint32_t taken = newIndex[corner[i]];
+                position[i] = taken == notTaken ? placement.apply(mesh.mVertices[corner[i]])
+                                                : result.vertices[taken];
+            }
+            // Two corners in one place, in this mesh or after placing: no face.
+            if (samePosition(position[0], position[1]) || samePosition(position[1], position[2]) ||
+                samePosition(position[0], position[2]))
                 continue;
             meshtext::Triangle triangle;
-            triangle.a = take(mesh, corner[0], placement);
-            triangle.b = take(mesh, corner[1], placement);
-            triangle.c = take(mesh, corner[2], placement);
+            triangle.a = take(corner[0], position[0]);
+            triangle.b = take(corner[1], position[1]);
+            triangle.c = take(corner[2], position[2]);
             result.triangles.push_back(triangle);
         }
     }
@@ -82,22 +124,28 @@ public:
     TriangleMesh result;
 
 private:
-    std::uint32_t take(const aiMesh& mesh, unsigned int index, const Placement& placement) {
+    // The vertex of the result at that position, made if there is none yet.
+    std::uint32_t take(unsigned int index, const meshtext::Point& position) {
         std::uint32_t& taken = newIndex[index];
-        if (taken == notTaken) {
-            if (result.vertices.size() >= maxVertices)
-                throw ImportError("has more than " + std::to_string(maxVertices) +
-                                  " vertices in its triangles; the index file can address " +
-                                  std::to_string(maxVertices));
-            taken = static_cast<std::uint32_t>(result.vertices.size());
-            result.vertices.push_back(placement.apply(mesh.mVertices[index]));
-        }
+        if (taken != notTaken)
+            return taken;
+        const auto found = vertexAt.find(position);
+        if (found != vertexAt.end())
+            return taken = found->second;
+        if (result.vertices.size() >= maxVertices)
+            throw ImportError("has more than " + std::to_string(maxVertices) +
+                              " vertices in its triangles; the index file can address " +
+                              std::to_string(maxVertices));
+        taken = static_cast<std::uint32_t>(result.vertices.size());
+        result.vertices.push_back(position);
+        vertexAt.emplace(position, taken);
         return taken;
     }
 
     // Never more than the index type holds, whatever the caller asks for.
     const std::uint64_t maxVertices;
     std::vector<std::uint32_t> newIndex;
+    std::unordered_map<meshtext::Point, std::uint32_t, PositionHash, SamePosition> vertexAt;
 };
 
 } // namespace

@@ -9,10 +9,11 @@ struct aiScene;
 namespace meshimport {
 
 // Collects the triangles of every mesh that the scene's node tree places, each vertex moved
-// by the transforms of its node and all the node's ancestors. Points, lines, polygons and
-// triangles with a repeated corner are left out, and so is every vertex that no kept triangle
-// uses, so each vertex of the result belongs to some triangle. A mesh placed by several nodes
-// is taken once per node.
+// by the transforms of its node and all the node's ancestors. Vertices that end up in the same
+// place are one vertex, whatever mesh or node they came from: the viewer knows positions only.
+// Points, lines, polygons and triangles with two corners in one place are left out, and so is
+// every vertex that no kept triangle uses, so each vertex of the result belongs to some
+// triangle. A mesh placed by several nodes is taken once per node.
 //
 // The scene may come from anywhere, not only from a well-behaved importer: references to
 // meshes or vertices that do not exist, a node met twice and more than maxVertices vertices

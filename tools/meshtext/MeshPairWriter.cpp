@@ -1,12 +1,18 @@
 #include "MeshPairWriter.h"
 
+#include "ContentChecksum.h"
+#include "OutputFile.h"
+#include "ReplacementJournal.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace meshtext {
 
@@ -14,8 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string systemReason(int error) {
-    return error ? std::strerror(error) : "unknown reason";
+std::string systemReason() {
+    return errno ? std::strerror(errno) : "unknown reason";
 }
 
 mode_t currentUmask() {
@@ -25,160 +31,339 @@ mode_t currentUmask() {
     return mask;
 }
 
-// A file beside its final name that is removed again unless it was renamed away.
-class TemporaryFile {
-public:
-    TemporaryFile() = default;
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() { discard(); }
+std::string parentOf(const std::string& path) {
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? "." : parent.string();
+}
 
-    // Creates a new, empty, uniquely named file ".<name>.XXXXXX" in folder.
-    bool create(const fs::path& folder, const std::string& name) {
-        std::string pattern = (folder / ("." + name + ".XXXXXX")).string();
-        const int descriptor = ::mkstemp(pattern.data());
-        if (descriptor < 0)
-            return false;
-        // mkstemp makes the file private; the pair is meant to be read like any other file.
-        const bool madeReadable = ::fchmod(descriptor, 0666 & ~currentUmask()) == 0;
-        ::close(descriptor);
-        if (!madeReadable) {
-            ::unlink(pattern.c_str());
-            return false;
-        }
-        path_ = pattern;
-        return true;
+std::string nameOf(const std::string& path) {
+    return fs::path(path).filename().string();
+}
+
+bool holds(const std::string& path, std::uint64_t size, std::uint64_t checksum) {
+    std::uint64_t actualSize = 0;
+    std::uint64_t actualChecksum = 0;
+    return ContentChecksum::ofFile(path, actualSize, actualChecksum) && actualSize == size &&
+           actualChecksum == checksum;
+}
+
+// How a file that is replaced was set up, for its successor.
+struct Permissions {
+    mode_t mode = 0;
+    bool owned = false; // owner and group below are the old file's
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+// One call of MeshPairWriter::write: the steps, and what to take back if it does not get as
+// far as the journal.
+class Replacement {
+public:
+    Replacement(FileSystem& files, const std::function<int()>& stopSignal, std::string folder)
+        : files(files)
+        , stopSignal(stopSignal)
+        , folder(std::move(folder)) {}
+
+    ~Replacement() {
+        if (!committed)
+            discard();
+        if (folderDescriptor >= 0)
+            files.close(folderDescriptor);
     }
 
-    const fs::path& path() const { return path_; }
-
-    // The file now lives under its final name (or was removed): nothing left to clean up.
-    void release() { path_.clear(); }
-
-    void discard() {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            fs::remove(path_, ignored);
-            path_.clear();
+    PairWriteResult run(const std::vector<Point>& points, const std::vector<Triangle>& triangles) {
+        if (!makeFolder() || !openAndLock() || !recover())
+            return result;
+        const std::optional<Permissions> vertexPermissions = permissionsFor(vertexFileName);
+        if (!vertexPermissions)
+            return result;
+        const std::optional<Permissions> indexPermissions = permissionsFor(indexFileName);
+        if (!indexPermissions)
+            return result;
+        if (!writeNew(vertexFileName, *vertexPermissions, points, appendVertexLine) ||
+            !writeNew(indexFileName, *indexPermissions, triangles, appendTriangleLine) ||
+            !putJournalInPlace())
+            return result;
+        finish();
+        // The last step: a signal after this is the caller's to see.
+        files.close(folderDescriptor);
+        folderDescriptor = -1;
+        if (result.status == PairWriteResult::Status::written && stopSignal && stopSignal() != 0) {
+            result.status = PairWriteResult::Status::stopped;
+            result.signal = stopSignal();
         }
+        return result;
     }
 
 private:
-    fs::path path_;
-};
+    std::string inFolder(const std::string& name) const { return folder + "/" + name; }
 
-template <typename Items, typename Writer>
-std::optional<PairWriteFailure> writeTemporary(TemporaryFile& file, const fs::path& folder,
-                                               const std::string& name, const Items& items,
-                                               Writer writer) {
-    errno = 0;
-    if (!file.create(folder, name))
-        return PairWriteFailure{(folder / name).string(),
-                                "cannot create a temporary file beside it: " + systemReason(errno)};
-    std::ofstream out(file.path(), std::ios::binary | std::ios::trunc);
-    if (out) {
-        writer(out, items);
-        out.close();
+    bool fail(const std::string& path, const std::string& reason) {
+        result.status = PairWriteResult::Status::failed;
+        result.path = path;
+        result.reason = reason;
+        result.leftUnfinished = committed && !result.newPairInPlace;
+        return false;
     }
-    if (!out)
-        return PairWriteFailure{(folder / name).string(), "cannot write: " + systemReason(errno)};
-    return std::nullopt;
-}
 
-// Keeps the old file's content under a temporary name while the pair is replaced, so that a
-// failed second rename can put the first file back.
-std::optional<PairWriteFailure> keepOldFile(TemporaryFile& backup, const fs::path& target) {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(target, error);
-    if (!fs::exists(status))
-        return std::nullopt;
-    if (fs::is_directory(status))
-        return PairWriteFailure{target.string(), "is a folder, in the way of the file"};
-    errno = 0;
-    if (!backup.create(target.parent_path(), target.filename().string() + ".old"))
-        return PairWriteFailure{target.string(),
-                                "cannot keep a copy while replacing it: " + systemReason(errno)};
-    fs::remove(backup.path(), error);
-    fs::create_hard_link(target, backup.path(), error);
-    if (error)
-        fs::copy_file(target, backup.path(), fs::copy_options::overwrite_existing, error);
-    if (error)
-        return PairWriteFailure{target.string(),
-                                "cannot keep a copy while replacing it: " + error.message()};
-    return std::nullopt;
-}
+    // True, and the result says so, when a signal asks to stop; only before the journal is
+    // in place: after it, finishing is quicker than anything else.
+    bool stopAsked() {
+        if (committed || !stopSignal)
+            return false;
+        const int signal = stopSignal();
+        if (signal == 0)
+            return false;
+        result.status = PairWriteResult::Status::stopped;
+        result.signal = signal;
+        return true;
+    }
 
-std::optional<PairWriteFailure> writePairInto(const fs::path& folder,
-                                              const std::vector<Point>& points,
-                                              const std::vector<Triangle>& triangles) {
-    const fs::path vertexPath = folder / vertexFileName;
-    const fs::path indexPath = folder / indexFileName;
+    bool syncFolder(const std::string& path) {
+        const int descriptor = path == folder ? folderDescriptor : files.openFolder(path);
+        errno = 0;
+        bool synced = descriptor >= 0 && files.sync(descriptor) == 0;
+        if (path != folder && descriptor >= 0)
+            files.close(descriptor);
+        return synced || fail(path, "cannot flush the folder to the disk: " + systemReason());
+    }
 
-    TemporaryFile vertexTemporary;
-    TemporaryFile indexTemporary;
-    if (auto failure =
-            writeTemporary(vertexTemporary, folder, vertexFileName, points, writeVertices))
-        return failure;
-    if (auto failure =
-            writeTemporary(indexTemporary, folder, indexFileName, triangles, writeTriangles))
-        return failure;
-
-    TemporaryFile oldVertices;
-    if (auto failure = keepOldFile(oldVertices, vertexPath))
-        return failure;
-
-    std::error_code error;
-    fs::rename(vertexTemporary.path(), vertexPath, error);
-    if (error)
-        return PairWriteFailure{vertexPath.string(), "cannot replace: " + error.message()};
-    vertexTemporary.release();
-
-    fs::rename(indexTemporary.path(), indexPath, error);
-    if (error) {
-        // Undo the first half: the old vertex file back, or none if there was none.
-        std::string reason = "cannot replace: " + error.message();
-        std::error_code undo;
-        if (oldVertices.path().empty()) {
-            fs::remove(vertexPath, undo);
-        } else {
-            fs::rename(oldVertices.path(), vertexPath, undo);
-            // Rather a stray file than a lost one: the copy stays if it could not go back.
-            if (undo)
-                reason += "; the old " + vertexPath.filename().string() + " is kept as " +
-                          oldVertices.path().string();
-            oldVertices.release();
+    // The folder and any missing parents; each new one is flushed into its parent.
+    bool makeFolder() {
+        std::vector<std::string> missing;
+        for (std::string path = folder;; path = parentOf(path)) {
+            struct stat status = {};
+            if (::stat(path.c_str(), &status) == 0) {
+                if (!S_ISDIR(status.st_mode))
+                    return fail(path, "is not a folder");
+                break;
+            }
+            if (errno != ENOENT)
+                return fail(path, "cannot create the folder: " + systemReason());
+            missing.push_back(path);
         }
-        return PairWriteFailure{indexPath.string(), reason};
+        for (auto path = missing.rbegin(); path != missing.rend(); ++path) {
+            if (stopAsked())
+                return false;
+            errno = 0;
+            if (files.makeFolder(*path, 0777) != 0)
+                return fail(*path, "cannot create the folder: " + systemReason());
+            created.push_back(*path);
+            if (!syncFolder(parentOf(*path)))
+                return false;
+        }
+        return true;
     }
-    indexTemporary.release();
-    return std::nullopt;
-}
+
+    bool openAndLock() {
+        errno = 0;
+        folderDescriptor = files.openFolder(folder);
+        if (folderDescriptor < 0)
+            return fail(folder, "cannot open the folder: " + systemReason());
+        // Where the file system has no locks, writers are on their own, as before.
+        while (files.lockFolder(folderDescriptor) != 0 && errno == EINTR)
+            if (stopAsked())
+                return false;
+        return !stopAsked();
+    }
+
+    // Finishes a replacement that got as far as its journal, and removes what one that did
+    // not left behind.
+    bool recover() {
+        const std::string journalPath = inFolder(ReplacementJournal::fileName);
+        if (::access(journalPath.c_str(), F_OK) == 0) {
+            std::ifstream in(journalPath, std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            const std::optional<ReplacementJournal> journal = ReplacementJournal::parse(text);
+            if (!journal)
+                return fail(journalPath, "is not a journal this program can finish; check the "
+                                         "pair by hand, then remove the journal");
+            std::vector<const ReplacementJournal::Entry*> toRename;
+            for (const ReplacementJournal::Entry& entry : journal->entries) {
+                const std::string temporary = inFolder(entry.temporaryName);
+                if (holds(temporary, entry.size, entry.checksum))
+                    toRename.push_back(&entry);
+                else if (!holds(inFolder(entry.finalName), entry.size, entry.checksum))
+                    return fail(inFolder(entry.finalName),
+                                "is not the file that an interrupted replacement was putting "
+                                "in its place, and " +
+                                    entry.temporaryName +
+                                    " is missing or changed, so that replacement cannot be "
+                                    "finished; check the pair by hand, then remove " +
+                                    journalPath);
+            }
+            for (const ReplacementJournal::Entry* entry : toRename) {
+                errno = 0;
+                if (files.rename(inFolder(entry->temporaryName), inFolder(entry->finalName)) != 0)
+                    return fail(inFolder(entry->finalName),
+                                "cannot finish an interrupted replacement: " + systemReason());
+            }
+            if (!syncFolder(folder))
+                return false;
+            errno = 0;
+            if (files.remove(journalPath) != 0)
+                return fail(journalPath, "cannot remove: " + systemReason());
+            result.earlier = EarlierReplacement::finished;
+        }
+        std::vector<std::string> leftovers;
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+            if (ReplacementJournal::isLeftover(entry.path().filename().string()))
+                leftovers.push_back(entry.path().filename().string());
+        for (const std::string& name : leftovers) {
+            errno = 0;
+            if (files.remove(inFolder(name)) != 0)
+                return fail(inFolder(name),
+                            "cannot remove what an interrupted replacement left behind: " +
+                                systemReason());
+        }
+        if (result.earlier == EarlierReplacement::none && !leftovers.empty())
+            result.earlier = EarlierReplacement::undone;
+        return result.earlier == EarlierReplacement::none || syncFolder(folder);
+    }
+
+    // The mode of the file to be replaced, or the usual one for a new file; nothing when a
+    // folder stands in the way.
+    std::optional<Permissions> permissionsFor(const std::string& name) {
+        const std::string path = inFolder(name);
+        struct stat status = {};
+        if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            fail(path, "is a folder, in the way of the file");
+            return std::nullopt;
+        }
+        Permissions permissions;
+        if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            permissions.mode = status.st_mode & 07777;
+            permissions.owned = status.st_uid != ::geteuid() || status.st_gid != ::getegid();
+            permissions.owner = status.st_uid;
+            permissions.group = status.st_gid;
+        } else {
+            permissions.mode = 0666 & ~currentUmask();
+        }
+        return permissions;
+    }
+
+    // A new, empty file beside name, taken back unless the replacement gets as far as its
+    // journal; -1, and the result says why, when there is none.
+    int createTemporary(const std::string& name, std::string& path) {
+        if (stopAsked())
+            return -1;
+        path = inFolder(ReplacementJournal::temporaryPattern(name));
+        errno = 0;
+        const int descriptor = files.createUnique(path);
+        if (descriptor < 0) {
+            fail(inFolder(name), "cannot create a temporary file beside it: " + systemReason());
+            return -1;
+        }
+        temporaries.push_back(path);
+        return descriptor;
+    }
+
+    template <typename Items, typename Append>
+    bool writeNew(const std::string& finalName, const Permissions& permissions, const Items& items,
+                  Append append) {
+        const std::string finalPath = inFolder(finalName);
+        std::string path;
+        const int descriptor = createTemporary(finalName, path);
+        if (descriptor < 0)
+            return false;
+        OutputFile out(files, descriptor, [this] { return stopAsked(); });
+        errno = 0;
+        // mkstemp makes the file private; the pair is meant to be read like the files it
+        // replaces.
+        if (files.changeMode(descriptor, permissions.mode) != 0)
+            return fail(finalPath,
+                        "cannot set the permissions of its temporary file: " + systemReason());
+        if (permissions.owned)
+            files.changeOwner(descriptor, permissions.owner, permissions.group);
+        for (const auto& item : items) {
+            append(out.text(), item);
+            if (!out.flushIfFull())
+                break;
+        }
+        if (!out.finish())
+            return out.stopped() ? false : fail(finalPath, out.failure());
+        journal.entries.push_back({nameOf(path), finalName, out.size(), out.checksum()});
+        return true;
+    }
+
+    bool putJournalInPlace() {
+        const std::string journalPath = inFolder(ReplacementJournal::fileName);
+        std::string path;
+        const int descriptor = createTemporary(ReplacementJournal::fileName, path);
+        if (descriptor < 0)
+            return false;
+        OutputFile out(files, descriptor, [this] { return stopAsked(); });
+        out.text() = journal.text();
+        if (!out.finish())
+            return out.stopped() ? false : fail(journalPath, out.failure());
+        if (stopAsked())
+            return false;
+        errno = 0;
+        if (files.rename(path, journalPath) != 0)
+            return fail(journalPath, "cannot put in place: " + systemReason());
+        // From here on the replacement goes forward, now or in the next writer.
+        committed = true;
+        return syncFolder(folder);
+    }
+
+    void finish() {
+        for (const ReplacementJournal::Entry& entry : journal.entries) {
+            errno = 0;
+            if (files.rename(inFolder(entry.temporaryName), inFolder(entry.finalName)) != 0) {
+                fail(inFolder(entry.finalName), "cannot replace: " + systemReason());
+                return;
+            }
+        }
+        if (!syncFolder(folder))
+            return;
+        const std::string journalPath = inFolder(ReplacementJournal::fileName);
+        errno = 0;
+        if (files.remove(journalPath) != 0) {
+            fail(journalPath, "cannot remove: " + systemReason());
+            return;
+        }
+        // Done but for the flush: the new pair is in place, if perhaps not yet on the disk.
+        result.newPairInPlace = true;
+        syncFolder(folder);
+    }
+
+    // Takes back everything of this call's own: its temporary files, then the folders it
+    // made, deepest first, where they are still empty.
+    void discard() {
+        for (const std::string& path : temporaries)
+            files.remove(path);
+        temporaries.clear();
+        for (auto path = created.rbegin(); path != created.rend(); ++path)
+            files.removeFolder(*path);
+        created.clear();
+    }
+
+    FileSystem& files;
+    const std::function<int()>& stopSignal;
+    const std::string folder;
+    int folderDescriptor = -1;
+    std::vector<std::string> created;
+    std::vector<std::string> temporaries;
+    ReplacementJournal journal;
+    bool committed = false;
+    PairWriteResult result;
+};
 
 } // namespace
 
-std::optional<PairWriteFailure> writeMeshPair(const std::string& folder,
-                                              const std::vector<Point>& points,
-                                              const std::vector<Triangle>& triangles) {
-    const fs::path directory(folder);
-    std::error_code error;
-    const fs::file_status status = fs::status(directory, error);
-    bool created = false;
-    if (status.type() == fs::file_type::not_found) {
-        if (!fs::create_directory(directory, error))
-            return PairWriteFailure{folder, "cannot create the folder: " + error.message()};
-        created = true;
-    } else if (error) {
-        return PairWriteFailure{folder, error.message()};
-    } else if (!fs::is_directory(status)) {
-        return PairWriteFailure{folder, "is not a folder"};
-    }
+MeshPairWriter::MeshPairWriter(FileSystem& files, std::function<int()> stopSignal)
+    : files(files)
+    , stopSignal(std::move(stopSignal)) {}
 
-    auto failure = writePairInto(directory, points, triangles);
-    if (failure && created) {
-        std::error_code ignored;
-        fs::remove(directory, ignored); // only if empty, which it is unless someone else wrote
-    }
-    return failure;
+PairWriteResult MeshPairWriter::write(const std::string& folder, const std::vector<Point>& points,
+                                      const std::vector<Triangle>& triangles) const {
+    // "out/" is the folder "out": its parents are looked for without the slash.
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    Replacement replacement(files, stopSignal, path);
+    return replacement.run(points, triangles);
 }
 
 } // namespace meshtext

@@ -1,31 +1,62 @@
 #pragma once
 
-// Writes the vertex and index files of one mesh as a pair: either both are replaced or
-// neither is. Qt-free, like the rest of meshtext.
-
+#include "FileSystem.h"
 #include "MeshText.h"
 
-#include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace meshtext {
 
-inline constexpr const char* vertexFileName = "face-vertices.txt";
-inline constexpr const char* indexFileName = "face-index.txt";
-
-struct PairWriteFailure {
-    std::string path;   // the file or folder at fault
-    std::string reason; // e.g. "cannot write: No space left on device"
+// What became of a replacement that an earlier writer left unfinished in the folder.
+enum class EarlierReplacement {
+    none,     // there was none
+    finished, // it had got as far as its journal: its new pair was put in place now
+    undone,   // it had not: its unfinished files were removed, and its old pair stayed
 };
 
-// Writes face-vertices.txt and face-index.txt into folder, which is created if it does not
-// exist (its parent must). Both files are first written in full to temporary files beside
-// them and only then renamed over the old ones; if the second rename fails, the first is
-// undone. On any failure the folder is as it was before: no temporary files, no half pair,
-// not even the folder if this call created it.
-std::optional<PairWriteFailure> writeMeshPair(const std::string& folder,
-                                              const std::vector<Point>& points,
-                                              const std::vector<Triangle>& triangles);
+struct PairWriteResult {
+    enum class Status {
+        written, // the new pair is in place
+        failed,  // see path and reason
+        stopped, // a signal asked for it; see newPairInPlace
+    };
+    Status status = Status::written;
+    // Whether the folder holds the new pair. A stop or failure before the journal was in
+    // place leaves the old pair as it was; one after it is finished all the same.
+    bool newPairInPlace = false;
+    // A failure after the journal was in place: the folder holds an interrupted
+    // replacement, which the next writer into it finishes.
+    bool leftUnfinished = false;
+    int signal = 0;     // stopped: the signal that asked for it
+    std::string path;   // failed: the file or folder at fault
+    std::string reason; // failed: "cannot write: No space left on device"
+    EarlierReplacement earlier = EarlierReplacement::none;
+};
+
+// Writes the vertex and index files of one mesh into a folder so that, whatever happens,
+// the folder holds either the old pair or the new one: both new files are written beside
+// their final names and flushed to the disk, then a journal naming them is put in place,
+// then both are renamed over the old ones and the journal goes. A writer that dies between
+// the renames leaves the journal, and the next one into that folder finishes its work first;
+// one that dies before leaves only unfinished temporary files, which the next one removes.
+// Replaced files keep their permissions (and, where allowed, their owner). The folder is
+// created with its parents if missing, and removed again if the first write into it fails.
+// Writers into the same folder take turns.
+class MeshPairWriter {
+public:
+    // stopSignal is asked between the steps; a signal number other than 0 stops the writer
+    // (see StopSignals).
+    explicit MeshPairWriter(FileSystem& files = FileSystem::system(),
+                            std::function<int()> stopSignal = {});
+
+    PairWriteResult write(const std::string& folder, const std::vector<Point>& points,
+                          const std::vector<Triangle>& triangles) const;
+
+private:
+    FileSystem& files;
+    std::function<int()> stopSignal;
+};
 
 } // namespace meshtext

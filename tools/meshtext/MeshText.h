@@ -11,6 +11,9 @@
 
 namespace meshtext {
 
+inline constexpr const char* vertexFileName = "face-vertices.txt";
+inline constexpr const char* indexFileName = "face-index.txt";
+
 struct Point {
     double x = 0.0;
     double y = 0.0;
@@ -32,12 +35,17 @@ std::string formatCoordinate(double value);
 std::string vertexLine(const Point& point);
 std::string triangleLine(const Triangle& triangle);
 
+// One line with its line end (LF for a vertex, CR LF for a triangle), added to text; for
+// writers that fill a buffer of many lines.
+void appendVertexLine(std::string& text, const Point& point);
+void appendTriangleLine(std::string& text, const Triangle& triangle);
+
 // Whole files: vertex lines end in LF, triangle lines in CR LF, the last line included.
 void writeVertices(std::ostream& out, const std::vector<Point>& points);
 void writeTriangles(std::ostream& out, const std::vector<Triangle>& triangles);
 
 // The same to a file (binary mode, so the line ends stay as given). False when the file
-// cannot be opened or written.
+// cannot be opened, written or closed. Not all or nothing: the pair writer is for that.
 bool writeVerticesFile(const std::string& path, const std::vector<Point>& points);
 bool writeTrianglesFile(const std::string& path, const std::vector<Triangle>& triangles);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <sstream>
 
 namespace {
@@ -32,11 +33,26 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{1234567.0, "1.23457e+06"}, FormatCase{0.07817944, "0.0781794"}));
 
 TEST(FormatCoordinate, IgnoresTheProcessLocale) {
-    // A locale with a decimal comma must not leak into the files.
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no German locale installed";
-    EXPECT_EQ(meshtext::formatCoordinate(0.25), "0.25");
-    std::setlocale(LC_ALL, "C");
+    // A locale with a decimal comma must not leak into the files. tools/dev.sh test builds
+    // de_DE.UTF-8; without it this test cannot say anything, so it fails.
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "the de_DE.UTF-8 locale is not installed (tools/dev.sh test makes it)";
+    const std::locale previousGlobal = std::locale::global(std::locale("de_DE.UTF-8"));
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%g", 0.25);
+    std::ostringstream out;
+    out.imbue(std::locale());
+    out << 0.25 << ' ';
+
+    const std::string formatted = meshtext::formatCoordinate(0.25);
+    meshtext::writeVertices(out, {{0.25, -1.5, 1234567.0}});
+
+    std::locale::global(previousGlobal);
+    std::setlocale(LC_ALL, previous.c_str());
+    ASSERT_STREQ(printed, "0,25") << "the locale does not use a decimal comma";
+    EXPECT_EQ(formatted, "0.25");
+    EXPECT_EQ(out.str(), "0,25 0.25,-1.5,1.23457e+06\n");
 }
 
 TEST(RoundedCoordinate, IsTheValueTheTextStandsFor) {

@@ -1,72 +1,100 @@
 #pragma once
 
-// Small helpers shared by the importer's tests: temporary folders, whole-file reads and
-// fixture paths.
+// What the importer's tests share: fixture paths, and meshalon-import run as a user runs it,
+// with its output caught and its end seen.
 
-#include <cstdlib>
-#include <filesystem>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <map>
-#include <set>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace importtest {
-
-namespace fs = std::filesystem;
 
 inline std::string fixture(const std::string& name) {
     return std::string(MESHALON_IMPORT_FIXTURES) + "/" + name;
 }
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "meshalon-import-test.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a temporary folder");
-        path_ = pattern;
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
+inline std::string finding(const std::string& name) {
+    return std::string(MESHALON_IMPORT_FIXTURES) + "/../../fuzz/findings/" + name;
+}
 
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
+struct ImporterRun {
+    int exitCode = -1; // -1 when a signal ended it
+    int signal = 0;    // the signal that ended it
+    std::string out;
+    std::string err;
+    long peakKilobytes = 0; // of the importer and its reading child, whichever is larger
 };
 
-inline std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+// What the importer's standard output is: a file that is read back, or a pipe whose reading
+// end is closed before it starts.
+enum class Output { captured, closedPipe };
 
-inline void writeFile(const fs::path& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
+// Runs meshalon-import with the given arguments, under a file size limit of limitBytes where
+// that is not 0, and calls whileRunning with its process id before waiting for it.
+inline ImporterRun runImporter(const std::vector<std::string>& arguments,
+                               Output output = Output::captured, rlim_t limitBytes = 0,
+                               const std::function<void(pid_t)>& whileRunning = {}) {
+    char outName[] = "/tmp/meshalon-import-out.XXXXXX";
+    char errName[] = "/tmp/meshalon-import-err.XXXXXX";
+    const int outFile = ::mkstemp(outName);
+    const int errFile = ::mkstemp(errName);
+    int pipe[2] = {-1, -1};
+    if (output == Output::closedPipe && ::pipe(pipe) == 0)
+        ::close(pipe[0]);
 
-// Names of everything directly inside a folder.
-inline std::set<std::string> entriesOf(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+    std::vector<std::string> all{MESHALON_IMPORT_EXE};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
-// Everything directly inside a folder: files with their content, folders as "<folder>".
-inline std::map<std::string, std::string> snapshotOf(const fs::path& folder) {
-    std::map<std::string, std::string> snapshot;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        snapshot[entry.path().filename().string()] =
-            entry.is_directory() ? "<folder>" : readFile(entry.path());
-    return snapshot;
+    ImporterRun run;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output == Output::closedPipe ? pipe[1] : outFile, STDOUT_FILENO);
+        ::dup2(errFile, STDERR_FILENO);
+        ::signal(SIGPIPE, SIG_DFL);
+        if (limitBytes != 0) {
+            const rlimit limit{limitBytes, limitBytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ::execve(argv[0], argv.data(), environ);
+        ::_exit(127);
+    }
+    if (pipe[1] >= 0)
+        ::close(pipe[1]);
+    if (whileRunning)
+        whileRunning(child);
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.peakKilobytes = usage.ru_maxrss;
+    const auto contentOf = [](const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), {}};
+    };
+    run.out = contentOf(outName);
+    run.err = contentOf(errName);
+    ::close(outFile);
+    ::close(errFile);
+    ::unlink(outName);
+    ::unlink(errName);
+    return run;
 }
 
 } // namespace importtest

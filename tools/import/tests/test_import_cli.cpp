@@ -1,60 +1,43 @@
-// meshalon-import as a user runs it: arguments, exit status, messages and the files it leaves.
+// meshalon-import as a user runs it: options, exit status, the one line it ends with and the
+// files it leaves, whatever ends it — a refused model, a reader that crashes, hangs or asks for
+// gigabytes, a file size limit, a closed output, a signal.
 
+#include "ContentChecksum.h"
 #include "ImportTestSupport.h"
+#include "ReplacementJournal.h"
+#include "support/FileContents.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/inotify.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
+namespace fs = std::filesystem;
+using importtest::finding;
 using importtest::fixture;
-using importtest::readFile;
-using importtest::snapshotOf;
-using importtest::TemporaryFolder;
+using importtest::ImporterRun;
+using importtest::runImporter;
 
-struct ImporterRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+const std::string oldVertices = "0,0.5,0\n1,-0.5,0\n0,-0.5,0\n";
+const std::string oldIndex = "0,1,2\r\n";
 
-// Runs the importer with the given arguments, its output caught in files.
-ImporterRun runImporter(const std::vector<std::string>& arguments) {
-    TemporaryFolder captured;
-    const std::string outPath = captured / "stdout";
-    const std::string errPath = captured / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> all{MESHALON_IMPORT_EXE};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+void writeOldPair(const fs::path& folder) {
+    fs::create_directories(folder);
+    writeFile(folder / "face-vertices.txt", oldVertices);
+    writeFile(folder / "face-index.txt", oldIndex);
+}
 
-    ImporterRun run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
-    return run;
+void expectOldPairOnly(const fs::path& folder) {
+    EXPECT_EQ(readFile(folder / "face-vertices.txt"), oldVertices);
+    EXPECT_EQ(readFile(folder / "face-index.txt"), oldIndex);
+    EXPECT_EQ(entriesOf(folder), (std::set<std::string>{"face-index.txt", "face-vertices.txt"}));
 }
 
 std::vector<std::string> linesOf(const std::string& text, const std::string& end) {
@@ -67,30 +50,64 @@ std::vector<std::string> linesOf(const std::string& text, const std::string& end
     return lines;
 }
 
+// An OBJ sheet of rows x rows vertices: 2 (rows - 1)^2 triangles, 20 bytes or so a vertex in the
+// written vertex file.
+std::string sheetObj(int rows) {
+    std::ostringstream obj;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < rows; ++i)
+            obj << "v " << i << ' ' << j << ' ' << (i * j) % 7 << '\n';
+    for (int j = 0; j + 1 < rows; ++j)
+        for (int i = 0; i + 1 < rows; ++i) {
+            const int a = j * rows + i + 1;
+            obj << "f " << a << ' ' << a + 1 << ' ' << a + rows + 1 << '\n'
+                << "f " << a << ' ' << a + rows + 1 << ' ' << a + rows << '\n';
+        }
+    return obj.str();
+}
+
 TEST(Cli, HelpGoesToStandardOutput) {
     const ImporterRun run = runImporter({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out.rfind("Usage: meshalon-import MODEL OUTPUT_DIR\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("Usage: meshalon-import [OPTIONS] MODEL OUTPUT_DIR\n", 0), 0u)
+        << run.out;
+    EXPECT_NE(run.out.find("--up AXIS"), std::string::npos);
     EXPECT_TRUE(run.err.empty());
 }
 
-class WrongArguments : public testing::TestWithParam<std::vector<std::string>> {};
+struct WrongCase {
+    std::vector<std::string> arguments;
+    const char* complaint;
+};
+
+class WrongArguments : public testing::TestWithParam<WrongCase> {};
 
 TEST_P(WrongArguments, GiveTheUsageAndExitStatusTwo) {
-    const ImporterRun run = runImporter(GetParam());
+    const ImporterRun run = runImporter(GetParam().arguments);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("Usage: meshalon-import MODEL OUTPUT_DIR"), std::string::npos);
+    EXPECT_EQ(run.err.rfind(std::string("meshalon-import: ") + GetParam().complaint + "\n", 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find("Usage: meshalon-import [OPTIONS] MODEL OUTPUT_DIR"), std::string::npos);
     EXPECT_TRUE(run.out.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, WrongArguments,
-                         testing::Values(std::vector<std::string>{},
-                                         std::vector<std::string>{"model.obj"},
-                                         std::vector<std::string>{"a.obj", "out", "extra"}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, WrongArguments,
+    testing::Values(
+        WrongCase{{}, "expected MODEL and OUTPUT_DIR, got 0 arguments"},
+        WrongCase{{"model.obj"}, "expected MODEL and OUTPUT_DIR, got 1 argument"},
+        WrongCase{{"a.obj", "out", "extra"}, "expected MODEL and OUTPUT_DIR, got 3 arguments"},
+        WrongCase{{"--up", "w", "a.obj", "out"}, "--up takes x, y, z, -x, -y or -z, not \"w\""},
+        WrongCase{{"a.obj", "out", "--up"}, "--up needs a value"},
+        WrongCase{{"--colour", "a.obj", "out"}, "unknown option --colour"},
+        WrongCase{{"--stall-timeout", "0", "a.obj", "out"},
+                  "--stall-timeout takes a number of seconds, not \"0\""},
+        WrongCase{{"--memory-limit=lots", "a.obj", "out"},
+                  "--memory-limit takes a number of gigabytes, not \"lots\""}));
 
-TEST(Cli, WritesThePairWithTheViewersLineEndsAndSaysWhatItWrote) {
+TEST(Cli, WritesThePairWithTheViewersLineEndsIntoANewFolderAndSaysWhatItWrote) {
     TemporaryFolder folder;
-    const std::string output = folder / "mesh"; // created by the importer
+    const std::string output = folder / "meshes/box"; // created with its parent
 
     const ImporterRun run = runImporter({fixture("box-quads.obj"), output});
 
@@ -112,7 +129,19 @@ TEST(Cli, WritesThePairWithTheViewersLineEndsAndSaysWhatItWrote) {
     EXPECT_EQ(indexLines[0], "0,1,2");
     for (const std::string& line : indexLines)
         EXPECT_EQ(line.find('\n'), std::string::npos);
-    EXPECT_EQ(importtest::entriesOf(output).size(), 2u);
+    EXPECT_EQ(entriesOf(output).size(), 2u);
+}
+
+// The way tools/dev.sh view calls it: the options first, then the two operands.
+TEST(Cli, TakesItsOptionsBeforeTheOperands) {
+    TemporaryFolder folder;
+    const ImporterRun run = runImporter({"--up", "z", "--stall-timeout=30", "--memory-limit", "1.5",
+                                         fixture("tower-z-up.stl"), folder / "tower"});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "meshalon-import: " + (folder / "tower") +
+                           ": 8 vertices, 12 triangles; bounding box (0, 0, 0) to (1, 2, 8), "
+                           "written as (-0.0625, -0.5, -0.125) to (0.0625, 0.5, 0.125)\n");
 }
 
 struct FailureCase {
@@ -125,18 +154,17 @@ class FailedImport : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailedImport, SaysWhyInOneLineAndLeavesTheOldPair) {
     TemporaryFolder folder;
-    importtest::writeFile(folder / "face-vertices.txt", "0,0.5,0\n1,-0.5,0\n0,-0.5,0\n");
-    importtest::writeFile(folder / "face-index.txt", "0,1,2\r\n");
-    const auto before = snapshotOf(folder.path());
+    writeOldPair(folder.path());
 
-    const ImporterRun run = runImporter({GetParam().model, folder.path().string()});
+    const ImporterRun run =
+        runImporter({"--stall-timeout", "1", GetParam().model, folder.path().string()});
 
     EXPECT_EQ(run.exitCode, 1);
     const std::string prefix = "meshalon-import: " + GetParam().model + ": ";
     EXPECT_EQ(run.err.rfind(prefix + GetParam().reason, 0), 0u) << run.err;
     EXPECT_EQ(linesOf(run.err, "\n").size(), 1u) << run.err;
     EXPECT_TRUE(run.out.empty());
-    EXPECT_EQ(snapshotOf(folder.path()), before);
+    expectOldPairOnly(folder.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,56 +181,160 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ZeroHeight", fixture("flat.obj"),
                     "has zero height (every vertex has y = 0), so there is nothing to scale"},
         FailureCase{"NotFinite", fixture("not-finite.ply"),
-                    "has a vertex at (0,inf,0), a coordinate that is not a finite number"}),
+                    "has a vertex at (0,inf,0), a coordinate that is not a finite number"},
+        // Faults of assimp's own readers (tests/fuzz/findings): ended, each with its reason.
+        FailureCase{"ReaderCrashesOnOff", finding("assimp-off-segfault.off"),
+                    "the model reader crashed on this file (Segmentation fault)"},
+        FailureCase{"ReaderCrashesOnGltf", finding("assimp-gltf-segfault.gltf"),
+                    "the model reader crashed on this file (Segmentation fault)"},
+        FailureCase{"ReaderLoopsForEver", finding("assimp-ply-endless-loop.ply"),
+                    "the model reader stopped making progress (nothing new for 1 s) and was "
+                    "ended"},
+        FailureCase{"PlyHeaderAsksForGigabytes", finding("assimp-ply-400m-vertices.ply"),
+                    "the model reader would need more than 2 GB for a file of 260 bytes and was "
+                    "ended"},
+        FailureCase{"OffHeaderAsksForGigabytes", finding("assimp-off-400m-vertices.off"),
+                    "the model reader would need more than 2 GB for a file of 44 bytes and was "
+                    "ended"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MESHALON_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define MESHALON_ASAN 1
-#endif
-
-// Files on which assimp's own readers crash: the importer still ends with one line and
-// leaves the old pair alone.
-TEST(Cli, SurvivesAReaderThatCrashes) {
-#ifdef MESHALON_ASAN
-    GTEST_SKIP() << "the sanitizer reports the crash in the child itself";
-#endif
-    for (const char* name : {"assimp-off-segfault.off", "assimp-gltf-segfault.gltf"}) {
-        const std::string model = fixture(std::string("../../fuzz/findings/") + name);
-        TemporaryFolder folder;
-        importtest::writeFile(folder / "face-vertices.txt", "0,0.5,0\n1,-0.5,0\n0,-0.5,0\n");
-        importtest::writeFile(folder / "face-index.txt", "0,1,2\r\n");
-        const auto before = snapshotOf(folder.path());
-
-        const ImporterRun run = runImporter({model, folder.path().string()});
-
-        EXPECT_EQ(run.exitCode, 1) << name;
-        EXPECT_EQ(run.err, "meshalon-import: " + model +
-                               ": the model reader crashed on this file (Segmentation fault); " +
-                               folder.path().string() + " is left as it was\n");
-        EXPECT_TRUE(run.out.empty());
-        EXPECT_EQ(snapshotOf(folder.path()), before);
-    }
+TEST(Cli, EndsAReaderThatAsksForGigabytesBeforeItHasThem) {
+    TemporaryFolder folder;
+    const ImporterRun run = runImporter({finding("assimp-ply-400m-vertices.ply"), folder / "out"});
+    EXPECT_EQ(run.exitCode, 1);
+    // assimp would reserve 4.7 GB; the sanitizers' own memory stays below a few hundred MB.
+    EXPECT_LT(run.peakKilobytes, 1024 * 1024) << "KiB at the peak";
+    EXPECT_FALSE(fs::exists(folder / "out"));
 }
 
 TEST(Cli, NamesTheOutputFileItCannotReplace) {
     TemporaryFolder folder;
-    importtest::writeFile(folder / "face-vertices.txt", "old\n");
-    importtest::fs::create_directories(folder.path() / "face-index.txt" / "in-the-way");
+    writeFile(folder / "face-vertices.txt", "old\n");
+    fs::create_directories(folder.path() / "face-index.txt" / "in-the-way");
     const auto before = snapshotOf(folder.path());
 
     const ImporterRun run = runImporter({fixture("box.stl"), folder.path().string()});
 
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(
-        run.err.rfind("meshalon-import: " + (folder / "face-index.txt") + ": cannot replace: ", 0),
-        0u)
-        << run.err;
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err, "meshalon-import: " + (folder / "face-index.txt") +
+                           ": is a folder, in the way of the file; " + folder.path().string() +
+                           " is left as it was\n");
     EXPECT_EQ(snapshotOf(folder.path()), before);
+}
+
+TEST(Cli, StopsAtAFileSizeLimitAndLeavesTheOldPair) {
+    TemporaryFolder folder;
+    writeFile(folder / "sheet.obj", sheetObj(40)); // a vertex file of about 30 kB
+    const fs::path output = folder.path() / "out";
+    writeOldPair(output);
+
+    // ulimit -f 8: 8 kB.
+    const ImporterRun run =
+        runImporter({folder / "sheet.obj", output.string()}, importtest::Output::captured, 8192);
+
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    EXPECT_EQ(run.err, "meshalon-import: " + (output / "face-vertices.txt").string() +
+                           ": cannot write: File too large; " + output.string() +
+                           " is left as it was\n");
+    expectOldPairOnly(output);
+}
+
+TEST(Cli, SaysSoWhenItsOutputIsClosed) {
+    TemporaryFolder folder;
+    writeOldPair(folder.path());
+
+    const ImporterRun run =
+        runImporter({fixture("box.stl"), folder.path().string()}, importtest::Output::closedPipe);
+
+    // As any program writing into a closed pipe: ended by SIGPIPE, but with a word first.
+    EXPECT_EQ(run.signal, SIGPIPE);
+    EXPECT_EQ(run.err, "meshalon-import: " + folder.path().string() +
+                           ": stopped by SIGPIPE (Broken pipe) after the new pair was put in "
+                           "place\n");
+    EXPECT_EQ(linesOf(readFile(folder / "face-index.txt"), "\r\n").size(), 12u);
+    EXPECT_EQ(entriesOf(folder.path()).size(), 2u);
+}
+
+// Waits until a file whose name starts with prefix appears in folder.
+void waitForFile(const fs::path& folder, const std::string& prefix) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, folder.c_str(), IN_CREATE);
+    for (;;) {
+        for (const std::string& name : entriesOf(folder))
+            if (name.rfind(prefix, 0) == 0) {
+                ::close(watch);
+                return;
+            }
+        alignas(inotify_event) char events[4096];
+        if (::read(watch, events, sizeof events) <= 0)
+            break;
+    }
+    ::close(watch);
+}
+
+TEST(Cli, StopsCleanlyOnSigtermWhileWriting) {
+    TemporaryFolder folder;
+    writeFile(folder / "sheet.obj", sheetObj(400)); // about 3 MB to write
+    const fs::path output = folder.path() / "out";
+    writeOldPair(output);
+
+    const ImporterRun run = runImporter({folder / "sheet.obj", output.string()},
+                                        importtest::Output::captured, 0, [&output](pid_t importer) {
+                                            waitForFile(output, ".face-vertices.txt.new-");
+                                            ::kill(importer, SIGTERM);
+                                        });
+
+    EXPECT_EQ(run.signal, SIGTERM);
+    EXPECT_EQ(run.err, "meshalon-import: " + output.string() +
+                           ": stopped by SIGTERM (Terminated); " + output.string() +
+                           " is left as it was\n");
+    expectOldPairOnly(output);
+}
+
+class StopWhileReading : public testing::TestWithParam<int> {};
+
+TEST_P(StopWhileReading, EndsTheReaderAndLeavesTheFolder) {
+    TemporaryFolder folder;
+    writeOldPair(folder.path());
+    const int signal = GetParam();
+
+    // A reader that would never end by itself.
+    const ImporterRun run =
+        runImporter({finding("assimp-ply-endless-loop.ply"), folder.path().string()},
+                    importtest::Output::captured, 0, [signal](pid_t importer) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                        ::kill(importer, signal);
+                    });
+
+    EXPECT_EQ(run.signal, signal);
+    EXPECT_NE(run.err.find(": stopped by "), std::string::npos) << run.err;
+    EXPECT_EQ(linesOf(run.err, "\n").size(), 1u) << run.err;
+    expectOldPairOnly(folder.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopWhileReading, testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+TEST(Cli, FinishesAnInterruptedReplacementFirstAndSaysSo) {
+    TemporaryFolder folder;
+    writeOldPair(folder.path());
+    // An earlier run, killed after its journal went in and its first rename.
+    const std::string newIndex = "0,2,1\r\n";
+    meshtext::ContentChecksum sum;
+    sum.add(newIndex.data(), newIndex.size());
+    meshtext::ReplacementJournal journal;
+    journal.entries = {
+        {".face-index.txt.new-Ab12Cd", "face-index.txt", newIndex.size(), sum.value()}};
+    writeFile(folder / ".face-index.txt.new-Ab12Cd", newIndex);
+    writeFile(folder / ".meshalon-import-journal", journal.text());
+
+    const ImporterRun run = runImporter({fixture("box.off"), folder.path().string()});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("12 triangles"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.find(");") + 1), "; an interrupted replacement in " +
+                                                          folder.path().string() +
+                                                          " was finished first\n");
+    EXPECT_EQ(entriesOf(folder.path()).size(), 2u);
 }
 
 } // namespace

@@ -3,11 +3,15 @@
 #include "ImportError.h"
 #include "ImportTestSupport.h"
 #include "ModelImport.h"
+#include "support/FileContents.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
+#include <sstream>
 #include <tuple>
 #include <vector>
 
@@ -59,7 +63,10 @@ TEST_P(BoxModel, BecomesEightCornersAndTwelveTrianglesOfHeightOne) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, BoxModel,
                          testing::Values("box-quads.obj", "box-extras.obj", "box.off",
-                                         "box-ascii.ply", "box-binary.ply", "box.stl"));
+                                         "box-ascii.ply", "box-binary.ply", "box.stl", "box.dae",
+                                         "box.fbx",
+                                         // Every corner twice, once in each of two meshes.
+                                         "box-two-groups.obj"));
 
 TEST(GltfModel, PlacesBothNodesOfItsTree) {
     // One triangle (0,0,0) (1,0,0) (0,1,0) under a parent moved by 10 in x and scaled by 2;
@@ -77,21 +84,82 @@ TEST(GltfModel, PlacesBothNodesOfItsTree) {
     EXPECT_EQ(vertices, expected);
 }
 
-TEST(SmallModel, KeepsTrianglesOfTinyArea) {
-    // The box at a ten-thousandth of its size: every triangle is far below 1e-6 in area.
-    importtest::TemporaryFolder folder;
+class SmallModel : public testing::TestWithParam<double> {};
+
+// The box at a small fraction of its size: every triangle far below the 1e-6 square units
+// below which assimp would drop it, and at a ten-millionth all corners within the 1e-5 inside
+// which assimp's own joining would make them one.
+TEST_P(SmallModel, KeepsAllItsCornersAndTriangles) {
+    TemporaryFolder folder;
     const double corners[8][3] = {{1, 2, 3}, {3, 2, 3}, {3, 6, 3}, {1, 6, 3},
                                   {1, 2, 4}, {3, 2, 4}, {3, 6, 4}, {1, 6, 4}};
-    std::string obj;
+    std::ostringstream obj;
+    obj.precision(9);
     for (const auto& c : corners)
-        obj += "v " + std::to_string(c[0] * 1e-4) + " " + std::to_string(c[1] * 1e-4) + " " +
-               std::to_string(c[2] * 1e-4) + "\n";
-    obj += "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n";
-    importtest::writeFile(folder / "tiny.obj", obj);
+        obj << "v " << c[0] * GetParam() << ' ' << c[1] * GetParam() << ' ' << c[2] * GetParam()
+            << '\n';
+    obj << "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n";
+    writeFile(folder / "tiny.obj", obj.str());
 
     const auto imported = importMesh(folder / "tiny.obj");
     EXPECT_EQ(imported.mesh.triangles.size(), 12u);
     EXPECT_EQ(imported.mesh.vertices.size(), 8u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, SmallModel, testing::Values(1e-4, 1e-7));
+
+struct UpCase {
+    const char* name;
+    meshimport::UpAxis up;
+    Point highCorner; // where the corner (1, 2, 8) lands
+    Point extent;     // of the written box
+};
+
+class UpAxis : public testing::TestWithParam<UpCase> {};
+
+// A tower 1 wide (x), 2 deep (y) and 8 high (z), from the origin: as most STL files, z up.
+TEST_P(UpAxis, TurnsTheModelBeforeScalingIt) {
+    meshimport::ImportOptions options;
+    options.up = GetParam().up;
+
+    const meshimport::ImportedMesh imported = importMesh(fixture("tower-z-up.stl"), options);
+
+    const meshimport::BoundingBox box = meshimport::boundingBoxOf(imported.mesh.vertices);
+    EXPECT_EQ(box.min.y, -0.5);
+    EXPECT_EQ(box.max.y, 0.5);
+    EXPECT_DOUBLE_EQ(box.max.x - box.min.x, GetParam().extent.x);
+    EXPECT_DOUBLE_EQ(box.max.z - box.min.z, GetParam().extent.z);
+    const Point corner = GetParam().highCorner;
+    EXPECT_EQ(std::count_if(imported.mesh.vertices.begin(), imported.mesh.vertices.end(),
+                            [&corner](const Point& p) {
+                                return std::abs(p.x - corner.x) < 1e-12 &&
+                                       std::abs(p.y - corner.y) < 1e-12 &&
+                                       std::abs(p.z - corner.z) < 1e-12;
+                            }),
+              1);
+    // The box where the model was, in its own units, whatever the turn.
+    EXPECT_EQ(key(imported.sourceBox.max), key(Point{1, 2, 8}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Axes, UpAxis,
+    testing::Values(
+        // Lying on its back, as before: 8 deep.
+        UpCase{"Y", meshimport::UpAxis::y, {0.25, 0.5, 2}, {0.5, 1, 4}},
+        // Standing, 1.0 high; what faced -y faces the viewer.
+        UpCase{"Z", meshimport::UpAxis::z, {0.0625, 0.5, -0.125}, {0.125, 1, 0.25}},
+        UpCase{"MinusZ", meshimport::UpAxis::minusZ, {0.0625, -0.5, 0.125}, {0.125, 1, 0.25}},
+        UpCase{"X", meshimport::UpAxis::x, {-1, 0.5, 4}, {2, 1, 8}},
+        UpCase{"MinusX", meshimport::UpAxis::minusX, {1, -0.5, 4}, {2, 1, 8}},
+        UpCase{"MinusY", meshimport::UpAxis::minusY, {-0.25, -0.5, 2}, {0.5, 1, 4}}),
+    [](const testing::TestParamInfo<UpCase>& info) { return info.param.name; });
+
+TEST(UpAxisNames, AreTheAxesWithAnOptionalMinus) {
+    EXPECT_EQ(meshimport::upAxisNamed("z"), meshimport::UpAxis::z);
+    EXPECT_EQ(meshimport::upAxisNamed("-X"), meshimport::UpAxis::minusX);
+    EXPECT_EQ(meshimport::upAxisNamed("+y"), std::nullopt);
+    EXPECT_EQ(meshimport::upAxisNamed("zz"), std::nullopt);
+    EXPECT_EQ(meshimport::upAxisNamed(""), std::nullopt);
 }
 
 struct BadModelCase {
@@ -136,19 +204,21 @@ TEST(VertexLimit, RefusesAModelWithMoreVerticesThanAllowed) {
 }
 
 TEST(Progress, IsToldOnlyForModelsAboveTheThreshold) {
-    importtest::TemporaryFolder folder;
+    TemporaryFolder folder;
     std::vector<std::string> told;
     meshimport::ImportOptions options;
     options.progress = [&told](const std::string& what) { told.push_back(what); };
 
-    meshimport::importModel(fixture("box.off"), folder / "out", options);
+    EXPECT_EQ(meshimport::importModel(fixture("box.off"), folder / "out", options).kind,
+              meshimport::ImportOutcome::Kind::imported);
     EXPECT_TRUE(told.empty());
 
+    // The first from the reading child, the others from this process.
     options.progressAbove = 11;
-    meshimport::importModel(fixture("box.off"), folder / "out", options);
-    ASSERT_FALSE(told.empty());
-    EXPECT_EQ(told.front(), "read 12 triangles; merging");
-    EXPECT_EQ(told.back(), "writing " + (folder / "out"));
+    EXPECT_EQ(meshimport::importModel(fixture("box.off"), folder / "out", options).kind,
+              meshimport::ImportOutcome::Kind::imported);
+    EXPECT_EQ(told, (std::vector<std::string>{"read 12 triangles; merging", "centring and scaling",
+                                              "writing " + (folder / "out")}));
 }
 
 } // namespace

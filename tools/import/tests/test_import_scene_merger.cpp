@@ -176,6 +176,43 @@ TEST(MergeScene, ASceneWithoutTrianglesGivesAnEmptyMesh) {
     EXPECT_TRUE(merged.vertices.empty());
 }
 
+TEST(MergeScene, JoinsVerticesInTheSamePlaceWhateverMeshOrNodeTheyCameFrom) {
+    // Two triangles that share an edge, each a mesh of its own; the second placed once more,
+    // moved by -1 in x so that it shares two corners with the first; and a third mesh whose
+    // triangle its node squashes into a line.
+    aiMesh* first = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    aiMesh* second = makeMesh({{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    aiMesh* flat = makeMesh({{0, 0, 0}, {0, 0, 0.5f}, {0, 1, 0}}, {{0, 1, 2}});
+    aiMatrix4x4 squash;
+    squash.c3 = 0; // z to 0: the flat mesh's first two corners meet
+    aiNode* root = makeNode(aiMatrix4x4(), {0},
+                            {makeNode(aiMatrix4x4(), {1}), makeNode(translation(-1, 0, 0), {1}),
+                             makeNode(squash, {2})});
+    const auto scene = makeScene(root, {first, second, flat});
+
+    const TriangleMesh merged = mergeScene(*scene);
+
+    // (0,0,0) (1,0,0) (0,1,0) (1,1,0), then (0,0,0) and (0,1,0) again from the moved copy,
+    // with (-1,1,0) new.
+    ASSERT_EQ(merged.vertices.size(), 5u);
+    ASSERT_EQ(merged.triangles.size(), 3u);
+    const auto corners = [](const meshtext::Triangle& t) {
+        return std::vector<std::uint32_t>{t.a, t.b, t.c};
+    };
+    EXPECT_EQ(corners(merged.triangles[0]), (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(corners(merged.triangles[1]), (std::vector<std::uint32_t>{1, 3, 2}));
+    EXPECT_EQ(corners(merged.triangles[2]), (std::vector<std::uint32_t>{0, 2, 4}));
+    EXPECT_EQ(merged.vertices[4].x, -1.0);
+}
+
+TEST(MergeScene, TakesMinusZeroAndZeroForOnePlace) {
+    aiMesh* first = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    aiMesh* second = makeMesh({{-0.0f, -0.0f, -0.0f}, {0, 1, 0}, {-1, 0, 0}}, {{0, 1, 2}});
+    const auto scene = makeScene(makeNode(aiMatrix4x4(), {0, 1}), {first, second});
+
+    EXPECT_EQ(mergeScene(*scene).vertices.size(), 4u);
+}
+
 struct LimitCase {
     std::uint64_t maxVertices;
     std::size_t meshVertices; // of which the one triangle uses three
@@ -186,9 +223,12 @@ class VertexLimit : public testing::TestWithParam<LimitCase> {};
 
 TEST_P(VertexLimit, CountsOnlyTheVerticesThatTrianglesUse) {
     std::vector<aiVector3D> vertices(GetParam().meshVertices);
-    const auto scene = makeScene(makeNode(aiMatrix4x4(), {0}, {makeNode(aiMatrix4x4(), {0})}),
-                                 {makeMesh(vertices, {{0, 1, 2}})});
-    // Placed twice: six vertices in all.
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+        vertices[i] = aiVector3D(float(i), float(i % 2), 0);
+    const auto scene =
+        makeScene(makeNode(aiMatrix4x4(), {0}, {makeNode(translation(0, 0, 1), {0})}),
+                  {makeMesh(vertices, {{0, 1, 2}})});
+    // Placed twice, apart: six vertices in all.
     if (GetParam().accepted) {
         EXPECT_EQ(mergeScene(*scene, GetParam().maxVertices).vertices.size(), 6u);
     } else {

@@ -1,0 +1,38 @@
+#include "SharedProgress.h"
+
+#include <new>
+#include <sys/mman.h>
+
+namespace meshimport {
+
+namespace {
+
+std::atomic<std::uint64_t>* current = nullptr;
+
+} // namespace
+
+SharedProgress::SharedProgress() {
+    void* page = ::mmap(nullptr, sizeof(std::atomic<std::uint64_t>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED)
+        throw std::bad_alloc();
+    shared = new (page) std::atomic<std::uint64_t>(0);
+    current = shared;
+}
+
+SharedProgress::~SharedProgress() {
+    if (current == shared)
+        current = nullptr;
+    ::munmap(shared, sizeof(std::atomic<std::uint64_t>));
+}
+
+std::uint64_t SharedProgress::count() const {
+    return shared->load(std::memory_order_relaxed);
+}
+
+void SharedProgress::advance() {
+    if (current != nullptr)
+        current->fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace meshimport

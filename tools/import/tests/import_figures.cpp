@@ -1,0 +1,48 @@
+// import_figures MODEL...: imports each model as meshalon-import does, with the default bounds,
+// into a scratch folder, and prints what it cost: the time, the reading child's peak resident
+// memory and peak held through operator new (against the size of the model file, for the
+// memory bound), the longest it went without progress (for the stall bound) and this
+// process's peak resident memory.
+
+#include "ModelImport.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+
+int main(int argc, char* argv[]) {
+    namespace fs = std::filesystem;
+    std::string scratch = (fs::temp_directory_path() / "meshalon-figures.XXXXXX").string();
+    if (argc < 2 || ::mkdtemp(scratch.data()) == nullptr) {
+        std::fprintf(stderr, "usage: import_figures MODEL...\n");
+        return 2;
+    }
+    int status = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string model = argv[i];
+        const auto start = std::chrono::steady_clock::now();
+        const meshimport::ImportOutcome outcome = meshimport::importModel(model, scratch + "/out");
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rusage self{};
+        getrusage(RUSAGE_SELF, &self);
+        const double fileBytes = double(fs::file_size(model));
+        const meshimport::ReadOutcome& reading = outcome.reading;
+        std::printf("%s: %s, %zu triangles, %.1f s; reader: peak %.0f MB resident, %.0f MB held "
+                    "(%.1f bytes a file byte), longest without progress %.2f s; importer: peak "
+                    "%.0f MB resident\n",
+                    model.c_str(),
+                    outcome.kind == meshimport::ImportOutcome::Kind::imported ? "imported"
+                                                                              : "NOT imported",
+                    outcome.imported.mesh.triangles.size(), seconds, reading.peakKilobytes / 1024.0,
+                    double(reading.peakHeld) / 1e6, double(reading.peakHeld) / fileBytes,
+                    reading.longestQuietSeconds, self.ru_maxrss / 1024.0);
+        if (outcome.kind != meshimport::ImportOutcome::Kind::imported)
+            status = 1;
+    }
+    fs::remove_all(scratch);
+    return status;
+}

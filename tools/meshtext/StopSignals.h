@@ -1,0 +1,43 @@
+#pragma once
+
+#include <csignal>
+#include <string>
+
+namespace meshtext {
+
+// While it lives, SIGINT, SIGTERM, SIGHUP and SIGPIPE do not end the process on the spot but
+// are kept as a request to stop, which the pair writer looks at between its steps: where it
+// stops, and what it leaves on disk, is then decided by the writer, not by the moment the
+// signal came. A signal that the process was started with ignored stays ignored (nohup, a
+// background job). SIGXFSZ is ignored too, so that a file size limit fails the write that
+// crosses it rather than ending the process. Only one may live at a time.
+class StopSignals {
+public:
+    StopSignals();
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    // The first signal caught, or 0.
+    static int pending();
+
+    // "SIGTERM".
+    static std::string nameOf(int signal);
+
+    // Puts back what the process had before, for a child that is to die of these signals
+    // as any process does.
+    void restoreInChild() const;
+
+    // Ends the process by the pending signal with its default action, so that whoever
+    // started it sees which signal ended it.
+    [[noreturn]] static void endByPendingSignal();
+
+private:
+    static constexpr int caughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+    static constexpr int count = sizeof caughtSignals / sizeof caughtSignals[0];
+
+    struct sigaction previous[count] = {};
+    struct sigaction previousFileSize = {};
+};
+
+} // namespace meshtext

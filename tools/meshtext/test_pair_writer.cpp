@@ -1,0 +1,394 @@
+// MeshPairWriter: the old pair or the new one, whatever fails on the way, and an earlier
+// writer's unfinished replacement finished or undone. (Stops and failures at every single
+// step: test_pair_faults.cpp.)
+
+#include "ContentChecksum.h"
+#include "MeshPairWriter.h"
+#include "ReplacementJournal.h"
+#include "support/FileContents.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using meshtext::EarlierReplacement;
+using meshtext::PairWriteResult;
+using meshtext::ReplacementJournal;
+using Status = meshtext::PairWriteResult::Status;
+
+const std::vector<meshtext::Point> points{{-0.5, -0.5, 0}, {0.5, -0.5, 0}, {0, 0.5, 0.25}};
+const std::vector<meshtext::Triangle> triangles{{0, 1, 2}};
+const std::string pointsText = "-0.5,-0.5,0\n0.5,-0.5,0\n0,0.5,0.25\n";
+const std::string trianglesText = "0,1,2\r\n";
+
+const std::set<std::string> pairOnly{"face-index.txt", "face-vertices.txt"};
+
+PairWriteResult writePair(const std::string& folder,
+                          const std::vector<meshtext::Point>& vertices = points) {
+    return meshtext::MeshPairWriter().write(folder, vertices, triangles);
+}
+
+void writeOldPair(const TemporaryFolder& folder) {
+    writeFile(folder / "face-vertices.txt", "old vertices\n");
+    writeFile(folder / "face-index.txt", "old index\r\n");
+}
+
+void expectOldPair(const TemporaryFolder& folder) {
+    EXPECT_EQ(readFile(folder / "face-vertices.txt"), "old vertices\n");
+    EXPECT_EQ(readFile(folder / "face-index.txt"), "old index\r\n");
+    EXPECT_EQ(entriesOf(folder.path()), pairOnly);
+}
+
+fs::perms permissionsOf(const std::string& path) {
+    return fs::status(path).permissions();
+}
+
+TEST(MeshPairWriter, ReplacesAnOldPairAndLeavesNothingElse) {
+    TemporaryFolder folder;
+    writeOldPair(folder);
+
+    const PairWriteResult result = writePair(folder.path().string());
+
+    EXPECT_EQ(result.status, Status::written);
+    EXPECT_TRUE(result.newPairInPlace);
+    EXPECT_EQ(result.earlier, EarlierReplacement::none);
+    EXPECT_EQ(readFile(folder / "face-vertices.txt"), pointsText);
+    EXPECT_EQ(readFile(folder / "face-index.txt"), trianglesText);
+    EXPECT_EQ(entriesOf(folder.path()), pairOnly);
+}
+
+TEST(MeshPairWriter, GivesNewFilesTheUsualPermissions) {
+    // Temporary files start private; the pair must not stay so.
+    TemporaryFolder folder;
+    const mode_t mask = ::umask(022);
+    const PairWriteResult result = writePair(folder.path().string());
+    ::umask(mask);
+
+    EXPECT_EQ(result.status, Status::written);
+    EXPECT_EQ(permissionsOf(folder / "face-vertices.txt"), fs::perms(0644));
+    EXPECT_EQ(permissionsOf(folder / "face-index.txt"), fs::perms(0644));
+}
+
+TEST(MeshPairWriter, KeepsThePermissionsOfTheFilesItReplaces) {
+    TemporaryFolder folder;
+    writeOldPair(folder);
+    fs::permissions(folder / "face-vertices.txt", fs::perms(0640));
+    fs::permissions(folder / "face-index.txt", fs::perms(0604));
+
+    EXPECT_EQ(writePair(folder.path().string()).status, Status::written);
+
+    EXPECT_EQ(readFile(folder / "face-vertices.txt"), pointsText);
+    EXPECT_EQ(permissionsOf(folder / "face-vertices.txt"), fs::perms(0640));
+    EXPECT_EQ(permissionsOf(folder / "face-index.txt"), fs::perms(0604));
+}
+
+TEST(MeshPairWriter, CreatesAMissingFolderWithItsParents) {
+    TemporaryFolder parent;
+    EXPECT_EQ(writePair(parent / "meshes/bunny/").status, Status::written);
+    EXPECT_EQ(readFile(parent.path() / "meshes" / "bunny" / "face-index.txt"), trianglesText);
+}
+
+// Lets writes to regular files fail past a size, as on a full disk; root passes every
+// permission check, but not this.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = SIG_DFL;
+};
+
+// Each line "0.125,0.25,0.375\n" is 17 bytes: past a limit of 1000 bytes from 59 lines on.
+const std::vector<meshtext::Point> tooManyPoints(100, {0.125, 0.25, 0.375});
+
+struct WriteFailureCase {
+    const char* name;
+    std::size_t vertexCount;   // each line "0.125,0.25,0.375\n", 17 bytes
+    std::size_t triangleCount; // each line "0,1,2\r\n", 7 bytes
+    const char* failingFile;
+};
+
+class FailedWrite : public testing::TestWithParam<WriteFailureCase> {};
+
+TEST_P(FailedWrite, LeavesTheOldPairAsItWas) {
+    TemporaryFolder folder;
+    writeOldPair(folder);
+    const std::vector<meshtext::Point> manyPoints(GetParam().vertexCount, {0.125, 0.25, 0.375});
+    const std::vector<meshtext::Triangle> manyTriangles(GetParam().triangleCount, {0, 1, 2});
+
+    PairWriteResult result;
+    {
+        const FileSizeLimit limit(1000);
+        result =
+            meshtext::MeshPairWriter().write(folder.path().string(), manyPoints, manyTriangles);
+    }
+
+    EXPECT_EQ(result.status, Status::failed);
+    EXPECT_FALSE(result.newPairInPlace);
+    EXPECT_FALSE(result.leftUnfinished);
+    EXPECT_EQ(result.path, folder / GetParam().failingFile);
+    EXPECT_EQ(result.reason, "cannot write: File too large");
+    expectOldPair(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailedWrite,
+    testing::Values(WriteFailureCase{"VertexFile", 100, 3, "face-vertices.txt"},
+                    WriteFailureCase{"IndexFile", 3, 200, "face-index.txt"}),
+    [](const testing::TestParamInfo<WriteFailureCase>& info) { return info.param.name; });
+
+TEST(MeshPairWriter, RemovesTheFoldersItCreatedWhenItFails) {
+    TemporaryFolder parent;
+    PairWriteResult result;
+    {
+        const FileSizeLimit limit(1000);
+        result = writePair(parent / "meshes/bunny", tooManyPoints);
+    }
+    EXPECT_EQ(result.status, Status::failed);
+    EXPECT_TRUE(entriesOf(parent.path()).empty());
+}
+
+TEST(MeshPairWriter, RefusesAFolderInTheWayBeforeReplacingEitherFile) {
+    TemporaryFolder folder;
+    writeFile(folder / "face-vertices.txt", "old vertices\n");
+    fs::create_directories(folder.path() / "face-index.txt" / "in-the-way");
+    const auto before = snapshotOf(folder.path());
+
+    const PairWriteResult result = writePair(folder.path().string());
+
+    EXPECT_EQ(result.status, Status::failed);
+    EXPECT_EQ(result.path, folder / "face-index.txt");
+    EXPECT_EQ(result.reason, "is a folder, in the way of the file");
+    EXPECT_EQ(snapshotOf(folder.path()), before);
+}
+
+struct BadFolderCase {
+    const char* name;
+    std::function<std::string(const TemporaryFolder&)> prepare; // returns the folder to write
+    const char* reason;
+};
+
+class BadFolder : public testing::TestWithParam<BadFolderCase> {};
+
+TEST_P(BadFolder, IsRefusedAndLeftAsItWas) {
+    TemporaryFolder base;
+    const std::string target = GetParam().prepare(base);
+    const auto before = snapshotOf(base.path());
+
+    const PairWriteResult result = writePair(target);
+
+    EXPECT_EQ(result.status, Status::failed);
+    EXPECT_NE(result.reason.find(GetParam().reason), std::string::npos) << result.reason;
+    EXPECT_EQ(snapshotOf(base.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, BadFolder,
+    testing::Values(BadFolderCase{"IsAFile",
+                                  [](const TemporaryFolder& base) {
+                                      writeFile(base / "file", "x");
+                                      return base / "file";
+                                  },
+                                  "is not a folder"},
+                    BadFolderCase{"ParentIsAFile",
+                                  [](const TemporaryFolder& base) {
+                                      writeFile(base / "file", "x");
+                                      return base / "file/mesh";
+                                  },
+                                  "cannot create the folder: Not a directory"},
+                    BadFolderCase{"VertexFileIsAFolder",
+                                  [](const TemporaryFolder& base) {
+                                      fs::create_directories(base.path() / "face-vertices.txt" /
+                                                             "in-the-way");
+                                      writeFile(base / "face-index.txt", "old index\r\n");
+                                      return base.path().string();
+                                  },
+                                  "is a folder"}),
+    [](const testing::TestParamInfo<BadFolderCase>& info) { return info.param.name; });
+
+// An earlier writer's replacement, stopped after its journal went in: how far its renames got.
+struct InterruptedCase {
+    const char* name;
+    bool vertexFileRenamed;
+    bool indexFileRenamed;
+};
+
+class InterruptedReplacement : public testing::TestWithParam<InterruptedCase> {};
+
+ReplacementJournal::Entry entryFor(const std::string& temporaryName, const std::string& finalName,
+                                   const std::string& content) {
+    meshtext::ContentChecksum sum;
+    sum.add(content.data(), content.size());
+    return {temporaryName, finalName, content.size(), sum.value()};
+}
+
+TEST_P(InterruptedReplacement, IsFinishedBeforeTheNextReplacement) {
+    TemporaryFolder folder;
+    writeOldPair(folder);
+    const std::string newVertices = "0,0,0\n1,0,0\n0,1,0\n";
+    const std::string newIndex = "0,2,1\r\n";
+    ReplacementJournal journal;
+    journal.entries = {entryFor(".face-vertices.txt.new-Ab12Cd", "face-vertices.txt", newVertices),
+                       entryFor(".face-index.txt.new-Xy34Zw", "face-index.txt", newIndex)};
+    writeFile(folder / (GetParam().vertexFileRenamed ? "face-vertices.txt"
+                                                     : ".face-vertices.txt.new-Ab12Cd"),
+              newVertices);
+    writeFile(folder /
+                  (GetParam().indexFileRenamed ? "face-index.txt" : ".face-index.txt.new-Xy34Zw"),
+              newIndex);
+    writeFile(folder / ".meshalon-import-journal", journal.text());
+
+    // The next replacement fails on its first write, so that the folder shows what the
+    // recovery left.
+    PairWriteResult result;
+    {
+        const FileSizeLimit limit(1000);
+        result = writePair(folder.path().string(), tooManyPoints);
+    }
+
+    EXPECT_EQ(result.earlier, EarlierReplacement::finished);
+    EXPECT_EQ(result.status, Status::failed);
+    EXPECT_EQ(readFile(folder / "face-vertices.txt"), newVertices);
+    EXPECT_EQ(readFile(folder / "face-index.txt"), newIndex);
+    EXPECT_EQ(entriesOf(folder.path()), pairOnly);
+}
+
+INSTANTIATE_TEST_SUITE_P(HowFar, InterruptedReplacement,
+                         testing::Values(InterruptedCase{"NeitherRenamed", false, false},
+                                         InterruptedCase{"VertexFileRenamed", true, false},
+                                         InterruptedCase{"BothRenamed", true, true}),
+                         [](const testing::TestParamInfo<InterruptedCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST(MeshPairWriter, RemovesWhatAnUnfinishedReplacementLeftAndNothingElse) {
+    TemporaryFolder folder;
+    writeOldPair(folder);
+    for (const char* leftover : {".face-vertices.txt.new-Ab12Cd", ".face-index.txt.new-Xy34Zw",
+                                 ".meshalon-import-journal.new-Qw56Er"})
+        writeFile(folder / leftover, "unfinished");
+    // Not of the writer's making: other names, or not six letters or digits after "new-".
+    for (const char* other : {".face-vertices.txt.backup", ".face-index.txt.new-Ab12",
+                              ".face-index.txt.new-Ab12C.", ".hidden"})
+        writeFile(folder / other, "someone else's");
+
+    PairWriteResult result;
+    {
+        const FileSizeLimit limit(1000);
+        result = writePair(folder.path().string(), tooManyPoints);
+    }
+
+    EXPECT_EQ(result.earlier, EarlierReplacement::undone);
+    EXPECT_EQ(readFile(folder / "face-vertices.txt"), "old vertices\n");
+    EXPECT_EQ(entriesOf(folder.path()),
+              (std::set<std::string>{"face-index.txt", "face-vertices.txt",
+                                     ".face-vertices.txt.backup", ".face-index.txt.new-Ab12",
+                                     ".face-index.txt.new-Ab12C.", ".hidden"}));
+}
+
+struct UnfinishableCase {
+    const char* name;
+    std::function<void(const TemporaryFolder&)> prepare;
+    const char* path;   // in the folder
+    const char* reason; // a part of it
+};
+
+class UnfinishableReplacement : public testing::TestWithParam<UnfinishableCase> {};
+
+TEST_P(UnfinishableReplacement, IsLeftForAPersonToLookAt) {
+    TemporaryFolder folder;
+    writeOldPair(folder);
+    GetParam().prepare(folder);
+    const auto before = snapshotOf(folder.path());
+
+    const PairWriteResult result = writePair(folder.path().string());
+
+    EXPECT_EQ(result.status, Status::failed);
+    EXPECT_EQ(result.path, folder / GetParam().path);
+    EXPECT_NE(result.reason.find(GetParam().reason), std::string::npos) << result.reason;
+    EXPECT_EQ(snapshotOf(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, UnfinishableReplacement,
+    testing::Values(UnfinishableCase{"NotAJournal",
+                                     [](const TemporaryFolder& folder) {
+                                         writeFile(folder / ".meshalon-import-journal",
+                                                   "rename a b\n");
+                                     },
+                                     ".meshalon-import-journal", "check the pair by hand"},
+                    // The new vertex file is neither beside its place nor in it.
+                    UnfinishableCase{
+                        "NewFileLost",
+                        [](const TemporaryFolder& folder) {
+                            ReplacementJournal journal;
+                            journal.entries = {entryFor(".face-vertices.txt.new-Ab12Cd",
+                                                        "face-vertices.txt", "0,0,0\n")};
+                            writeFile(folder / ".meshalon-import-journal", journal.text());
+                        },
+                        "face-vertices.txt", "cannot be finished"}),
+    [](const testing::TestParamInfo<UnfinishableCase>& info) { return info.param.name; });
+
+TEST(ReplacementJournal, ReadsBackWhatItWrote) {
+    ReplacementJournal journal;
+    journal.entries = {
+        {".face-vertices.txt.new-Ab12Cd", "face-vertices.txt", 209763, 0x0123456789abcdefu},
+        {".face-index.txt.new-Xy34Zw", "face-index.txt", 0, 0xfedcba9876543210u}};
+
+    const auto parsed = ReplacementJournal::parse(journal.text());
+
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(parsed->entries.size(), 2u);
+    EXPECT_EQ(parsed->entries[0].temporaryName, ".face-vertices.txt.new-Ab12Cd");
+    EXPECT_EQ(parsed->entries[0].finalName, "face-vertices.txt");
+    EXPECT_EQ(parsed->entries[0].size, 209763u);
+    EXPECT_EQ(parsed->entries[0].checksum, 0x0123456789abcdefu);
+    EXPECT_EQ(parsed->entries[1].checksum, 0xfedcba9876543210u);
+}
+
+class ForeignJournal : public testing::TestWithParam<const char*> {};
+
+// A journal can rename files: one that names anything but the pair is not followed.
+TEST_P(ForeignJournal, IsNotRead) {
+    EXPECT_FALSE(ReplacementJournal::parse(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ForeignJournal,
+    testing::Values(
+        "", "meshalon pair replacement 2\nend\n",
+        "meshalon pair replacement 1\n", // cut short
+        "meshalon pair replacement 1\nend\nmore\n",
+        "meshalon pair replacement 1\nrename .face-index.txt.new-Ab12Cd ../face-index.txt 1 "
+        "0000000000000000\nend\n",
+        "meshalon pair replacement 1\nrename .bashrc.new-Ab12Cd .bashrc 1 0000000000000000\nend\n",
+        "meshalon pair replacement 1\nrename .face-index.txt.new-Ab12Cd face-vertices.txt 1 "
+        "0000000000000000\nend\n",
+        "meshalon pair replacement 1\nrename ../x/.face-index.txt.new-Ab12Cd face-index.txt 1 "
+        "0000000000000000\nend\n",
+        "meshalon pair replacement 1\nrename .face-index.txt.new-Ab12Cd face-index.txt 1 "
+        "00000000000000zz\nend\n",
+        "meshalon pair replacement 1\nrename .face-index.txt.new-Ab12Cd face-index.txt -1 "
+        "0000000000000000\nend\n",
+        "meshalon pair replacement 1\nrename .face-index.txt.new-Ab12Cd face-index.txt 1 "
+        "0000000000000000 extra\nend\n"));
+
+} // namespace
