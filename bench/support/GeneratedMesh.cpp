@@ -1,8 +1,8 @@
 #include "support/GeneratedMesh.h"
 
-#include "MeshPairWriter.h"
 #include "MeshText.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -53,7 +53,10 @@ bool GeneratedMesh::write(const QString& folder, int vertexCount) {
             triangles.push_back({corner + 1, below + 1, below});
         }
     }
-    return !meshtext::writeMeshPair(folder.toStdString(), points, triangles);
+    const QDir into(folder);
+    return into.mkpath(".") &&
+           meshtext::writeVerticesFile(into.filePath("face-vertices.txt").toStdString(), points) &&
+           meshtext::writeTrianglesFile(into.filePath("face-index.txt").toStdString(), triangles);
 }
 
 QString GeneratedMesh::vertexPath() const {

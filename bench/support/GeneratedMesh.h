@@ -11,8 +11,8 @@ class GeneratedMesh {
 public:
     explicit GeneratedMesh(int vertexCount);
 
-    // The same surface into a folder that stays, created if missing; false when it cannot be
-    // written.
+    // The same surface into a folder that stays, created with its parents if missing; false
+    // when it cannot be written.
     static bool write(const QString& folder, int vertexCount);
 
     QString vertexPath() const;
