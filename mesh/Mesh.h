@@ -8,7 +8,19 @@
 
 #include <vector>
 
-// The mesh shown by the viewer, loaded once from two comma-separated text files.
+// The mesh shown by the viewer, loaded once, on construction, from two comma-separated text
+// files: the vertex file, a line "x,y,z" per vertex, then the index file, a line "a,b,c" of
+// vertex positions (from 0) per triangle. Lines end in LF or CR LF; fields after the third are
+// ignored. What it does with what it finds:
+// - It logs the working directory first, at info level.
+// - A file that cannot be opened logs "ERROR\n" once at info level and gives no records; the
+//   other file is read all the same.
+// - A field that does not convert reads as 0 (0.0 for a coordinate), as does a number beyond
+//   the range of a double or an int; the record is still made. "nan" and "inf" read as such.
+// - A line with fewer than three fields, and a triangle naming a position outside the vertex
+//   list, are skipped. A file with skipped lines gets one info line, "<path>: skipped N lines
+//   with fewer than three fields" (the index file's goes on "or a vertex index out of range").
+// It never reads outside either list and never throws; it loads what it can.
 class Mesh {
 public:
     static const QString builtInVertexPath; // ":data/data/face-vertices.txt"
