@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release into build-bench/ and prints one table: every figure beside
-# its baseline measured in the same run, their ratio and the goal. Without a display it runs
-# itself under Xvfb (the frames and the start-up need one).
+# Builds the benchmarks in Release into build-bench/ (preset bench) and prints one table: every
+# figure beside its baseline measured in the same run, their ratio and the goal. Without a
+# display it runs itself under Xvfb (the frames and the start-up need one).
 #   bench/run.sh           everything, about ten minutes
 #   bench/run.sh --smoke   tiny inputs and short runs, to see that it all still works
 # MESHALON_BENCH_BUILD_DIR picks another build folder (the mesh-switching rows use a second one
@@ -18,8 +18,7 @@ if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DMESHALON_BUILD_BENCHMARKS=ON >/dev/null
+cmake -S "$root" --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target bench_mesh bench_frame startup_viewer startup_baseline \
     generate_mesh
 
@@ -58,8 +57,7 @@ for size in "${sizes[@]}"; do
     "$build/bench/generate_mesh" "$size" "$meshes/$(count_name "$size")"
 done
 switch_to() { # mesh folder
-    cmake -S "$root" -B "$switch_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DMESHALON_BUILD_BENCHMARKS=ON -DMESHALON_MESH_DIR="$1" >/dev/null
+    cmake -S "$root" --preset bench -B "$switch_build" -DMESHALON_MESH_DIR="$1" >/dev/null
 }
 timed_rebuild() { # prints seconds and peak kilobytes
     /usr/bin/time -f "%e %M" -o "$work/rebuild-time" cmake --build "$switch_build" \
