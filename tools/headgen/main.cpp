@@ -21,8 +21,7 @@ int main(int argc, char* argv[]) {
         // data/.
         const meshtext::StopSignals signals;
         const meshtext::PairWriteResult result =
-            meshtext::MeshPairWriter(meshtext::FileSystem::system(),
-                                     meshtext::StopSignals::pending)
+            meshtext::MeshPairWriter(meshtext::FileSystem::system(), meshtext::StopSignals::pending)
                 .write(folder, mesh.points, mesh.triangles);
         switch (result.status) {
         case meshtext::PairWriteResult::Status::written:
@@ -31,7 +30,8 @@ int main(int argc, char* argv[]) {
             std::cerr << "headgen: " << result.path << ": " << result.reason << "\n";
             return 1;
         case meshtext::PairWriteResult::Status::stopped:
-            std::cerr << "headgen: " << folder << ": stopped by " << meshtext::StopSignals::nameOf(result.signal)
+            std::cerr << "headgen: " << folder << ": stopped by "
+                      << meshtext::StopSignals::nameOf(result.signal)
                       << (result.newPairInPlace ? " after the new pair was in place\n"
                                                 : "; the folder is as it was\n");
             meshtext::StopSignals::endByPendingSignal();
