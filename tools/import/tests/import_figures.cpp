@@ -5,26 +5,26 @@
 // process's peak resident memory.
 
 #include "ModelImport.h"
+#include "support/TemporaryFolder.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
 
 int main(int argc, char* argv[]) {
     namespace fs = std::filesystem;
-    std::string scratch = (fs::temp_directory_path() / "meshalon-figures.XXXXXX").string();
-    if (argc < 2 || ::mkdtemp(scratch.data()) == nullptr) {
+    if (argc < 2) {
         std::fprintf(stderr, "usage: import_figures MODEL...\n");
         return 2;
     }
+    const TemporaryFolder scratch;
     int status = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string model = argv[i];
         const auto start = std::chrono::steady_clock::now();
-        const meshimport::ImportOutcome outcome = meshimport::importModel(model, scratch + "/out");
+        const meshimport::ImportOutcome outcome = meshimport::importModel(model, scratch / "out");
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         rusage self{};
@@ -43,6 +43,5 @@ int main(int argc, char* argv[]) {
         if (outcome.kind != meshimport::ImportOutcome::Kind::imported)
             status = 1;
     }
-    fs::remove_all(scratch);
     return status;
 }
