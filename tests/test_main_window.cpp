@@ -263,29 +263,43 @@ private slots:
     void quarterTurns_data() {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<Map>("expected");
+        QTest::addColumn<QByteArray>("vertices"); // empty: the built-in head
 
         const Map aboutX = [](const Point& p) { return Point{p[0], -p[2], p[1]}; };
         const Map aboutY = [](const Point& p) { return Point{p[2], p[1], -p[0]}; };
         const Map aboutZ = [](const Point& p) { return Point{-p[1], p[0], p[2]}; };
-        QTest::newRow("x in one step") << "x set 90" << aboutX;
-        QTest::newRow("x by a full turn and back to 90") << "x end; x set 90" << aboutX;
-        QTest::newRow("y by pages") << "y pageup 9" << aboutY;
-        QTest::newRow("y by single steps") << "y right 90" << aboutY;
-        QTest::newRow("z in one step") << "z set 90" << aboutZ;
-        QTest::newRow("z by pages and steps") << "z pageup 10; z left 10" << aboutZ;
+        const QByteArray head;
+        QTest::newRow("x in one step") << "x set 90" << aboutX << head;
+        QTest::newRow("x by a full turn and back to 90") << "x end; x set 90" << aboutX << head;
+        QTest::newRow("y by pages") << "y pageup 9" << aboutY << head;
+        QTest::newRow("y by single steps") << "y right 90" << aboutY << head;
+        QTest::newRow("z in one step") << "z set 90" << aboutZ << head;
+        QTest::newRow("z by pages and steps") << "z pageup 10; z left 10" << aboutZ << head;
+        // The head's count is odd; vertices are turned two at a time, so an even count ends on
+        // a full pair.
+        const QByteArray even("1,2,3\n-4,0.5,-1.5\n2.5,-3,0.25\n3,-2,4\n");
+        QTest::newRow("x on an even count") << "x set 90" << aboutX << even;
+        QTest::newRow("y on an even count by single steps") << "y right 90" << aboutY << even;
+        QTest::newRow("z on an even count") << "z set 90" << aboutZ << even;
     }
 
     void quarterTurns() {
         QFETCH(QString, steps);
         QFETCH(Map, expected);
+        QFETCH(QByteArray, vertices);
         ShownWindow shown;
+        if (!vertices.isEmpty())
+            shown.view()->model = meshFrom(vertices);
         const Coordinates before = coordinatesOf(*shown.view()->model);
         shown.drive(steps);
 
-        Coordinates mapped;
-        for (const Point& p : before)
-            mapped.push_back(expected(p));
-        QVERIFY(largestDifference(coordinatesOf(*shown.view()->model), mapped) < 1e-12);
+        const Coordinates after = coordinatesOf(*shown.view()->model);
+        for (size_t i = 0; i < before.size(); ++i) {
+            const double off = largestDifference({after[i]}, {expected(before[i])});
+            if (off >= 1e-12)
+                QFAIL(qPrintable(
+                    QString("vertex %1 of %2 is off by %3").arg(i).arg(before.size()).arg(off)));
+        }
         QCOMPARE(shown.view()->xRot, shown.slider("x")->value());
         QCOMPARE(shown.view()->yRot, shown.slider("y")->value());
         QCOMPARE(shown.view()->zRot, shown.slider("z")->value());
@@ -347,6 +361,9 @@ private slots:
         QTest::newRow("x") << QByteArray("0,0,0.25") << "x set 90" << QPointF(0.5, 0.75);
         QTest::newRow("y") << QByteArray("0,0,0.25") << "y set 90" << QPointF(0.75, 0.5);
         QTest::newRow("z") << QByteArray("0,0.25,0") << "z set 90" << QPointF(0.25, 0.5);
+        // Turned from y = -5 to depth -5, where flattening keeps it from being clipped.
+        QTest::newRow("x out to depth -5")
+            << QByteArray("0.25,-5,0") << "x set 90" << QPointF(0.75, 0.5);
     }
 
     void pictureFollowsATurn() {

@@ -3,6 +3,8 @@
 #include "support/Pixels.h"
 #include "view/ObjectView.h"
 
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_1_0>
 #include <QPoint>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +28,16 @@ struct ShownView {
     }
 
     Pixels frame() { return Pixels(view.grabFramebuffer()); }
+
+    // The default light gives 1.2 times the colour drawn, clamped: anything from 0.84 up comes
+    // out at full strength. Without its ambient part a pixel shows the colour as drawn.
+    void takeAwayTheAmbientLight() {
+        view.makeCurrent();
+        const GLfloat none[] = {0, 0, 0, 1};
+        view.context()->versionFunctions<QOpenGLFunctions_1_0>()->glLightModelfv(
+            GL_LIGHT_MODEL_AMBIENT, none);
+        view.doneCurrent();
+    }
 
     LogCapture log;
     ObjectView view;
@@ -79,6 +91,11 @@ private slots:
             << QByteArray("-0.25,-0.25,0.1") << 1.0 << wide << QPointF(0.25, 0.75);
         QTest::newRow("depth does not move it")
             << QByteArray("0.25,0,-0.4") << 1.0 << wide << QPointF(0.75, 0.5);
+        // Depth is flattened, not merely kept within -1 to 1, so nothing is clipped for it.
+        QTest::newRow("far in front")
+            << QByteArray("0.25,0,5") << 1.0 << wide << QPointF(0.75, 0.5);
+        QTest::newRow("far behind")
+            << QByteArray("-0.25,0,-5") << 1.0 << wide << QPointF(0.25, 0.5);
         QTest::newRow("stretched with the view")
             << QByteArray("0.25,0.25,0") << 1.0 << QSize(200, 400) << QPointF(0.75, 0.25);
         QTest::newRow("scale 0 collapses to the centre")
@@ -217,6 +234,7 @@ private slots:
         QCOMPARE(frame.red, 0);
         QCOMPARE(frame.other, 0);
         QVERIFY(frame.green >= 4 * 190);
+        const int edgePixels = frame.green;
         QVERIFY(qAbs(frame.greenBounds.left() - 100) <= 1);
         QVERIFY(qAbs(frame.greenBounds.right() - 300) <= 1);
         QVERIFY(qAbs(frame.greenBounds.top() - 75) <= 1);
@@ -232,6 +250,16 @@ private slots:
         frame = shown.frame();
         QCOMPARE(frame.green, 0);
         QCOMPARE(frame.red, 4);
+
+        // Drawn in full red and full green, not merely bright enough for the light to clamp.
+        shown.takeAwayTheAmbientLight();
+        frame = shown.frame();
+        QCOMPARE(frame.other, 0);
+        QCOMPARE(frame.red, 4);
+        shown.view.wireframe = true;
+        frame = shown.frame();
+        QCOMPARE(frame.other, 0);
+        QCOMPARE(frame.green, edgePixels);
     }
 
     void emptyMeshDrawsNothingInEitherMode() {
