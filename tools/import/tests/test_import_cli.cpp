@@ -5,6 +5,7 @@
 #include "ContentChecksum.h"
 #include "ImportTestSupport.h"
 #include "MeshText.h"
+#include "OptionTable.h"
 #include "ReplacementJournal.h"
 #include "support/FileContents.h"
 #include "support/TemporaryFolder.h"
@@ -73,6 +74,7 @@ TEST(Cli, HelpGoesToStandardOutput) {
     EXPECT_EQ(run.out.rfind("Usage: meshalon-import [OPTIONS] MODEL OUTPUT_DIR\n", 0), 0u)
         << run.out;
     EXPECT_NE(run.out.find("--up AXIS"), std::string::npos);
+    EXPECT_NE(run.out.find("\n  --fit FIT            how the model is scaled"), std::string::npos);
     EXPECT_TRUE(run.err.empty());
 }
 
@@ -130,6 +132,29 @@ INSTANTIATE_TEST_SUITE_P(
         // Still one line, whatever was typed.
         WrongCase{{"--up", "z\nx", "a.obj", "out"},
                   "--up takes x, y, z, -x, -y or -z, not \"z\\nx\""}));
+
+// The importer has no short option with a value; the table takes one as getopt does.
+TEST(OptionTable, TakesAShortOptionsValueFromItsClusterOrTheNextArgument) {
+    std::vector<std::string> taken;
+    const meshimport::OptionTable table({
+        {"out", 'o', "FILE", "where",
+         [&taken](const std::string& value) {
+             taken.push_back("o=" + value);
+             return std::string();
+         }},
+        {"verbose", 'v', "", "say more",
+         [&taken](const std::string&) {
+             taken.push_back("v");
+             return std::string();
+         }},
+    });
+    const auto parsed = table.parse({"-ofile", "a", "-vo", "next", "-", "-vvoX", "--", "-v"});
+    EXPECT_EQ(parsed.complaint, "");
+    EXPECT_EQ(taken, (std::vector<std::string>{"o=file", "v", "o=next", "v", "v", "o=X"}));
+    EXPECT_EQ(parsed.operands, (std::vector<std::string>{"a", "-", "-v"}));
+    EXPECT_EQ(table.parse({"a", "-vo"}).complaint, "-o needs a value");
+    EXPECT_EQ(table.usage(), "  -o, --out FILE       where\n  -v, --verbose        say more\n");
+}
 
 TEST(Cli, WritesThePairWithTheViewersLineEndsIntoANewFolderAndSaysWhatItWrote) {
     TemporaryFolder folder;
