@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 #include "MeshPairWriter.h"
 #include "MeshText.h"
+#include "Normalisation.h"
 #include "mesh/Mesh.h"
 
 #include <algorithm>
@@ -21,17 +22,20 @@ void checkWritten(const meshimport::TriangleMesh& mesh) {
         check(t.a != t.b && t.b != t.c && t.a != t.c, "collapsed triangle written");
         used[t.a] = used[t.b] = used[t.c] = true;
     }
-    double lowest = mesh.vertices.front().y;
-    double highest = lowest;
     for (size_t i = 0; i < mesh.vertices.size(); ++i) {
         const meshtext::Point& p = mesh.vertices[i];
         check(used[i], "vertex used by no triangle");
         check(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z),
               "coordinate not finite");
-        lowest = std::min(lowest, p.y);
-        highest = std::max(highest, p.y);
     }
-    check(lowest == -0.5 && highest == 0.5, "height not 1 about the origin");
+    const meshimport::BoundingBox box = meshimport::boundingBoxOf(mesh.vertices);
+    // Halving the smallest doubles rounds: a centre that far off is centred.
+    const auto centred = [](double min, double max) { return std::abs(min + max) <= 1e-300; };
+    check(centred(box.min.x, box.max.x) && centred(box.min.y, box.max.y) &&
+              centred(box.min.z, box.max.z),
+          "not centred on the origin");
+    check(box.max.x <= 0.5 && box.max.y <= 0.5, "x or y outside -0.5 to 0.5");
+    check(box.max.x == 0.5 || box.max.y == 0.5, "neither the width nor the height is 1");
 }
 
 void checkLoadedBack(const meshimport::TriangleMesh& written, const QString& output) {

@@ -7,8 +7,9 @@
 // What the importer promises of a mesh it wrote, for the importer's fuzz targets.
 namespace fuzz {
 
-// Centred, y from -0.5 to 0.5 exactly, every triangle over three different vertices that exist,
-// every vertex used, every coordinate finite.
+// Fitted to the view as by default: centred, x and y within -0.5 to 0.5 and one of them from
+// -0.5 to 0.5 exactly; every triangle over three different vertices that exist, every vertex
+// used, every coordinate finite.
 void checkWritten(const meshimport::TriangleMesh& mesh);
 
 // The pair written into output, read by the viewer: every vertex and triangle, no line skipped,

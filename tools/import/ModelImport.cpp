@@ -32,7 +32,7 @@ TriangleMesh readAndMerge(const std::string& modelPath, const ImportOptions& opt
             progress("read " + std::to_string(triangles) + " triangles; merging");
         TriangleMesh mesh = mergeScene(scene, options.maxVertices);
         if (mesh.triangles.empty())
-            throw ImportError(noTrianglesReason);
+            throw ImportError(collapsedReason);
         return mesh;
     } catch (const ImportError& error) {
         if (error.file().empty())
@@ -50,7 +50,7 @@ ImportedMesh fit(TriangleMesh mesh, const std::string& modelPath, const ImportOp
         ImportedMesh result;
         result.sourceBox = boundingBoxOf(mesh.vertices);
         turnUpright(mesh, options.up);
-        normalise(mesh);
+        normalise(mesh, options.fit);
         result.mesh = std::move(mesh);
         return result;
     } catch (const ImportError& error) {

@@ -17,6 +17,7 @@ namespace meshimport {
 struct ImportOptions {
     std::uint64_t maxVertices = viewerVertexLimit;
     UpAxis up = UpAxis::y;
+    Fit fit = Fit::view;
     ReadBounds bounds;
     // Told what happens next while a model of more than progressAbove triangles is worked
     // on; may be empty.
@@ -25,12 +26,12 @@ struct ImportOptions {
 };
 
 struct ImportedMesh {
-    TriangleMesh mesh;     // upright, centred, 1.0 high
+    TriangleMesh mesh;     // upright, centred and fitted to the view
     BoundingBox sourceBox; // where the model was, in its own units
 };
 
 // Reads a model with assimp and turns it into the viewer's mesh, in this process and without
-// bounds: all triangles of the scene merged, turned upright, centred and scaled to height 1.
+// bounds: all triangles of the scene merged, turned upright, centred and scaled by options.fit.
 // Throws ImportError.
 ImportedMesh importMesh(const std::string& modelPath, const ImportOptions& options = {});
 

@@ -156,9 +156,7 @@ void checkFaces(const aiScene& scene, const std::string& path) {
                     continue; // left to validation
                 const aiVector3D& v = mesh->mVertices[face.mIndices[i]];
                 if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-                    throw ImportError("has a vertex at (" + meshtext::vertexLine({v.x, v.y, v.z}) +
-                                          "), a coordinate that is not a finite number",
-                                      path);
+                    throw ImportError(notFiniteReason(meshtext::vertexLine({v.x, v.y, v.z})), path);
             }
         }
     }

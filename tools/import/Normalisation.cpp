@@ -3,7 +3,9 @@
 #include "ImportError.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace meshimport {
 
@@ -18,7 +20,39 @@ double centreOf(double min, double max) {
     return min / 2 + max / 2;
 }
 
+constexpr std::array<std::pair<const char*, Fit>, 3> fitNames{
+    {{"view", Fit::view}, {"sphere", Fit::sphere}, {"height", Fit::height}}};
+
+// Where the box [min, min + extent] scaled by 1/size puts value: from the bottom, so that the
+// extremes land on -half and +half exactly rather than a rounding step off, and on 0.5 for the
+// extent that is the size.
+double placed(double value, double min, double size, double half) {
+    return (value - min) / size - half;
+}
+
+// The distance of the vertex farthest from the box's centre.
+double farthestFrom(const std::vector<meshtext::Point>& vertices, const meshtext::Point& centre) {
+    double farthest = 0;
+    for (const meshtext::Point& p : vertices)
+        farthest = std::max(farthest, std::hypot(p.x - centre.x, p.y - centre.y, p.z - centre.z));
+    return farthest;
+}
+
 } // namespace
+
+std::optional<Fit> fitNamed(const std::string& name) {
+    for (const auto& [text, fit] : fitNames)
+        if (name == text)
+            return fit;
+    return std::nullopt;
+}
+
+const char* nameOf(Fit fit) {
+    for (const auto& [text, named] : fitNames)
+        if (named == fit)
+            return text;
+    return "";
+}
 
 BoundingBox boundingBoxOf(const std::vector<meshtext::Point>& vertices) {
     if (vertices.empty())
@@ -31,38 +65,79 @@ BoundingBox boundingBoxOf(const std::vector<meshtext::Point>& vertices) {
     return box;
 }
 
-BoundingBox normalise(TriangleMesh& mesh) {
+BoundingBox normalise(TriangleMesh& mesh, Fit fit) {
     const auto notFinite = std::find_if_not(mesh.vertices.begin(), mesh.vertices.end(), isFinite);
     if (notFinite != mesh.vertices.end())
         throw ImportError("has a vertex at (" + meshtext::vertexLine(*notFinite) +
                           "), a coordinate that is not a finite number");
 
     const BoundingBox box = boundingBoxOf(mesh.vertices);
-    const double height = box.max.y - box.min.y;
-    if (height == 0.0)
-        throw ImportError(
-            "has zero height (every vertex has y = " + meshtext::formatCoordinate(box.min.y) +
-            "), so there is nothing to scale to height 1");
-    if (!std::isfinite(height) || !std::isfinite(box.max.x - box.min.x) ||
-        !std::isfinite(box.max.z - box.min.z))
+    const meshtext::Point extent{box.max.x - box.min.x, box.max.y - box.min.y,
+                                 box.max.z - box.min.z};
+    if (!isFinite(extent))
         throw ImportError("is too large to measure: its extent overflows a double");
 
-    const double centreX = centreOf(box.min.x, box.max.x);
-    const double centreZ = centreOf(box.min.z, box.max.z);
-    // The corners of the box go farthest; if they stay finite, every vertex does.
-    const meshtext::Point lowCorner{(box.min.x - centreX) / height, 0.0,
-                                    (box.min.z - centreZ) / height};
-    const meshtext::Point highCorner{(box.max.x - centreX) / height, 0.0,
-                                     (box.max.z - centreZ) / height};
-    if (!isFinite(lowCorner) || !isFinite(highCorner))
-        throw ImportError("is too flat to scale to height 1: its width or depth would "
-                          "overflow a double");
-
-    for (meshtext::Point& p : mesh.vertices) {
-        // y from the bottom, so that the lowest and highest vertices land on -0.5 and 0.5
-        // exactly rather than a rounding step off.
-        p = {(p.x - centreX) / height, (p.y - box.min.y) / height - 0.5, (p.z - centreZ) / height};
+    // What becomes 1: the scale divides by it.
+    double size = 0;
+    switch (fit) {
+    case Fit::height:
+        size = extent.y;
+        if (size == 0)
+            throw ImportError(
+                "has zero height (every vertex has y = " + meshtext::formatCoordinate(box.min.y) +
+                "), so there is nothing to scale to height 1");
+        break;
+    case Fit::view:
+        size = std::max(extent.x, extent.y);
+        if (size == 0)
+            throw ImportError("has zero width and height (every vertex has x = " +
+                              meshtext::formatCoordinate(box.min.x) +
+                              " and y = " + meshtext::formatCoordinate(box.min.y) +
+                              "), so there is nothing to fit to the view; --fit sphere or "
+                              "another --up fits it");
+        break;
+    case Fit::sphere:
+        size = 2 * farthestFrom(mesh.vertices,
+                                {centreOf(box.min.x, box.max.x), centreOf(box.min.y, box.max.y),
+                                 centreOf(box.min.z, box.max.z)});
+        if (size == 0)
+            throw ImportError("has every vertex at (" + meshtext::vertexLine(box.min) +
+                              "), so there is nothing to scale");
+        if (!std::isfinite(size))
+            throw ImportError("is too large to measure: its extent overflows a double");
+        break;
     }
+
+    // Half of each scaled extent; the box goes from -half to +half.
+    const auto halfOf = [&extent](double by) {
+        return meshtext::Point{extent.x / by / 2, extent.y / by / 2, extent.z / by / 2};
+    };
+    meshtext::Point half = halfOf(size);
+    if (!isFinite(half))
+        throw ImportError(std::string("is too flat to scale by its ") +
+                          (fit == Fit::height ? "height" : "width and height") +
+                          ": its other extents would overflow a double");
+
+    const auto place = [&](const meshtext::Point& p) {
+        return meshtext::Point{placed(p.x, box.min.x, size, half.x),
+                               placed(p.y, box.min.y, size, half.y),
+                               placed(p.z, box.min.z, size, half.z)};
+    };
+    if (fit == Fit::sphere) {
+        // The scaled distance can round a step past 0.5; a step larger size brings it back.
+        const auto beyond = [&] {
+            return std::any_of(mesh.vertices.begin(), mesh.vertices.end(), [&](const auto& p) {
+                const meshtext::Point q = place(p);
+                return std::hypot(q.x, q.y, q.z) > 0.5;
+            });
+        };
+        while (beyond()) {
+            size = std::nextafter(size, HUGE_VAL);
+            half = halfOf(size);
+        }
+    }
+    for (meshtext::Point& p : mesh.vertices)
+        p = place(p);
     return box;
 }
 

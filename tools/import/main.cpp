@@ -1,15 +1,14 @@
 // meshalon-import [OPTIONS] MODEL OUTPUT_DIR: turns a model file into the two mesh files that a
 // Meshalon build compiles in. Every way it ends gives one line and an exit status that says
-// which: see printUsage and the man page.
+// which: see usageText (CommandLine.cpp) and the man page.
 
+#include "CommandLine.h"
 #include "ModelImport.h"
+#include "OneLine.h"
 #include "StopSignals.h"
 
 #include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <getopt.h>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -24,37 +23,6 @@ constexpr int notImported = 1;
 constexpr int wrongCommandLine = 2;
 constexpr int notWritten = 3;
 constexpr int notReported = 4;
-
-void printUsage(std::ostream& out) {
-    out << "Usage: " << programName << " [OPTIONS] MODEL OUTPUT_DIR\n"
-        << "\n"
-        << "Reads MODEL in any format assimp reads (OBJ, PLY, STL, OFF, glTF 2, FBX, COLLADA\n"
-        << "and more), merges the triangles of all its meshes with their node transforms\n"
-        << "applied and joins vertices in the same place, turns it upright, centres it on\n"
-        << "the origin, scales it to a height of 1 and writes " << meshtext::vertexFileName
-        << " and\n"
-        << meshtext::indexFileName << " into OUTPUT_DIR, which is created with its parents if\n"
-        << "missing. Either both files are replaced or neither.\n"
-        << "\n"
-        << "Options:\n"
-        << "  --up AXIS            the model's axis that points up: x, y, z, -x, -y or -z\n"
-        << "                       (default y; STL and most CAD and scanner output: z)\n"
-        << "  --stall-timeout SECONDS\n"
-        << "                       end the reader when it gets no further for SECONDS\n"
-        << "                       (default 60)\n"
-        << "  --memory-limit GB    end the reader when it holds more than GB gigabytes\n"
-        << "                       (default: 40 bytes for each byte of the model's files,\n"
-        << "                       at least 2 GB)\n"
-        << "  -h, --help           print this and exit\n"
-        << "\n"
-        << "To compile the mesh into the viewer, configure Meshalon with\n"
-        << "  cmake -DMESHALON_MESH_DIR=OUTPUT_DIR ...\n"
-        << "\n"
-        << "Exit status: 0 the new pair is in place; 1 the model was not imported (refused,\n"
-        << "or its reader crashed, stopped making progress or needed too much memory);\n"
-        << "2 wrong command line; 3 OUTPUT_DIR could not be written; 4 the pair is in place\n"
-        << "but standard output could not be written; 128+N stopped by signal N.\n";
-}
 
 // Writes all of text to a descriptor, unbuffered, so that a failure is seen where it happens;
 // 0, or the reason it failed.
@@ -74,7 +42,8 @@ int writeAll(int descriptor, const std::string& text) {
 }
 
 void sayError(const std::string& about, const std::string& what) {
-    writeAll(STDERR_FILENO, std::string(programName) + ": " + about + ": " + what + "\n");
+    writeAll(STDERR_FILENO,
+             meshimport::oneLine(std::string(programName) + ": " + about + ": " + what) + "\n");
 }
 
 std::string counted(std::size_t count, const char* noun) {
@@ -84,6 +53,14 @@ std::string counted(std::size_t count, const char* noun) {
 std::string point(const meshtext::Point& p) {
     return "(" + meshtext::formatCoordinate(p.x) + ", " + meshtext::formatCoordinate(p.y) + ", " +
            meshtext::formatCoordinate(p.z) + ")";
+}
+
+// Which fit was used and the extents it gave.
+std::string fitted(meshimport::Fit fit, const meshimport::BoundingBox& box) {
+    return std::string(" (fit ") + meshimport::nameOf(fit) + ": " +
+           meshtext::formatCoordinate(box.max.x - box.min.x) + " wide, " +
+           meshtext::formatCoordinate(box.max.y - box.min.y) + " high, " +
+           meshtext::formatCoordinate(box.max.z - box.min.z) + " deep)";
 }
 
 std::string gigabytes(double bytes) {
@@ -141,76 +118,21 @@ std::string readerFailure(const meshimport::ReadOutcome& reading,
     }
 }
 
-struct CommandLine {
-    std::string model;
-    std::string output;
-    meshimport::ImportOptions options;
-};
-
-bool positiveNumber(const char* text, double& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text, &end);
-    return errno == 0 && end != text && *end == '\0' && std::isfinite(value) && value > 0;
-}
-
-// Exits for --help and for a wrong command line.
-CommandLine parse(int argc, char* argv[]) {
-    CommandLine line;
-    const option longOptions[] = {{"up", required_argument, nullptr, 'u'},
-                                  {"stall-timeout", required_argument, nullptr, 's'},
-                                  {"memory-limit", required_argument, nullptr, 'm'},
-                                  {"help", no_argument, nullptr, 'h'},
-                                  {nullptr, 0, nullptr, 0}};
-    const auto wrong = [](const std::string& what) {
-        std::cerr << programName << ": " << what << "\n";
-        printUsage(std::cerr);
-        std::exit(wrongCommandLine);
-    };
-    opterr = 0;
-    for (int option; (option = getopt_long(argc, argv, ":h", longOptions, nullptr)) != -1;) {
-        double number = 0;
-        switch (option) {
-        case 'h':
-            printUsage(std::cout);
-            std::exit(0);
-        case 'u':
-            if (const auto up = meshimport::upAxisNamed(optarg))
-                line.options.up = *up;
-            else
-                wrong(std::string("--up takes x, y, z, -x, -y or -z, not \"") + optarg + "\"");
-            break;
-        case 's':
-            if (!positiveNumber(optarg, number))
-                wrong(std::string("--stall-timeout takes a number of seconds, not \"") + optarg +
-                      "\"");
-            line.options.bounds.stallSeconds = number;
-            break;
-        case 'm':
-            if (!positiveNumber(optarg, number) || number > 1e9)
-                wrong(std::string("--memory-limit takes a number of gigabytes, not \"") + optarg +
-                      "\"");
-            line.options.bounds.fixed = std::uint64_t(number * 1e9);
-            break;
-        case ':':
-            wrong(std::string(argv[optind - 1]) + " needs a value");
-            break;
-        default:
-            wrong(std::string("unknown option ") + argv[optind - 1]);
-        }
-    }
-    const int operands = argc - optind;
-    if (operands != 2)
-        wrong("expected MODEL and OUTPUT_DIR, got " + counted(std::size_t(operands), "argument"));
-    line.model = argv[optind];
-    line.output = argv[optind + 1];
-    return line;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
-    CommandLine line = parse(argc, argv);
+    meshimport::CommandLine line = meshimport::parseCommandLine(argc, argv);
+    switch (line.kind) {
+    case meshimport::CommandLine::Kind::help:
+        std::cout << meshimport::usageText(programName);
+        return 0;
+    case meshimport::CommandLine::Kind::wrong:
+        std::cerr << meshimport::oneLine(std::string(programName) + ": " + line.complaint) << "\n"
+                  << meshimport::usageText(programName);
+        return wrongCommandLine;
+    case meshimport::CommandLine::Kind::import:
+        break;
+    }
     const std::string& model = line.model;
     const std::string& output = line.output;
     line.options.progress = [&model](const std::string& what) { sayError(model, what); };
@@ -254,12 +176,14 @@ int main(int argc, char* argv[]) {
     const meshimport::ImportedMesh& imported = outcome.imported;
     const meshimport::BoundingBox box = meshimport::boundingBoxOf(imported.mesh.vertices);
     // Three vertices at least, but there may be a single triangle.
-    const std::string summary = std::string(programName) + ": " + output + ": " +
-                                std::to_string(imported.mesh.vertices.size()) + " vertices, " +
-                                counted(imported.mesh.triangles.size(), "triangle") +
-                                "; bounding box " + point(imported.sourceBox.min) + " to " +
-                                point(imported.sourceBox.max) + ", written as " + point(box.min) +
-                                " to " + point(box.max) + earlier + "\n";
+    const std::string summary =
+        meshimport::oneLine(std::string(programName) + ": " + output + ": " +
+                            std::to_string(imported.mesh.vertices.size()) + " vertices, " +
+                            counted(imported.mesh.triangles.size(), "triangle") +
+                            "; bounding box " + point(imported.sourceBox.min) + " to " +
+                            point(imported.sourceBox.max) + ", written as " + point(box.min) +
+                            " to " + point(box.max) + fitted(line.options.fit, box) + earlier) +
+        "\n";
     const int failure = writeAll(STDOUT_FILENO, summary);
     if (meshtext::StopSignals::pending() != 0) {
         sayError(output, "stopped by " + signalText(meshtext::StopSignals::pending()) +

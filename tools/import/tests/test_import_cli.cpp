@@ -4,6 +4,8 @@
 
 #include "ContentChecksum.h"
 #include "ImportTestSupport.h"
+#include "MeshText.h"
+#include "OptionTable.h"
 #include "ReplacementJournal.h"
 #include "support/FileContents.h"
 #include "support/TemporaryFolder.h"
@@ -72,6 +74,7 @@ TEST(Cli, HelpGoesToStandardOutput) {
     EXPECT_EQ(run.out.rfind("Usage: meshalon-import [OPTIONS] MODEL OUTPUT_DIR\n", 0), 0u)
         << run.out;
     EXPECT_NE(run.out.find("--up AXIS"), std::string::npos);
+    EXPECT_NE(run.out.find("\n  --fit FIT            how the model is scaled"), std::string::npos);
     EXPECT_TRUE(run.err.empty());
 }
 
@@ -103,7 +106,55 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{{"--stall-timeout", "0", "a.obj", "out"},
                   "--stall-timeout takes a number of seconds, not \"0\""},
         WrongCase{{"--memory-limit=lots", "a.obj", "out"},
-                  "--memory-limit takes a number of gigabytes, not \"lots\""}));
+                  "--memory-limit takes a number of gigabytes, not \"lots\""},
+        // Below a megabyte was once the default bound, silently.
+        WrongCase{{"--memory-limit", "1e-10", "a.obj", "out"},
+                  "--memory-limit takes 0.001 (one megabyte) to 1e9 gigabytes, not \"1e-10\""},
+        WrongCase{{"--memory-limit", "2e9", "a.obj", "out"},
+                  "--memory-limit takes 0.001 (one megabyte) to 1e9 gigabytes, not \"2e9\""},
+        WrongCase{{"--fit", "box", "a.obj", "out"},
+                  "--fit takes view, sphere or height, not \"box\""},
+        WrongCase{{"a.obj", "out", "--fit"}, "--fit needs a value"},
+        WrongCase{{"--up="}, "--up takes x, y, z, -x, -y or -z, not \"\""},
+        // What the user typed is named, wherever it stands and however it is written.
+        WrongCase{{"-qq", "a", "b"}, "unknown option -q in -qq"},
+        WrongCase{{"-hq", "a", "b"}, "unknown option -q in -hq"},
+        WrongCase{{"a.stl", "-zz", "out"}, "unknown option -z in -zz"},
+        WrongCase{{"a.stl", "out", "-z"}, "unknown option -z"},
+        WrongCase{{"--colour=red", "a.obj", "out"}, "unknown option --colour=red"},
+        WrongCase{{"a.obj", "--memory", "2", "out"}, "unknown option --memory"},
+        WrongCase{{"--help=yes"}, "--help takes no value, not \"yes\""},
+        WrongCase{{"a.obj", "out", "--stall-timeout"}, "--stall-timeout needs a value"},
+        // After "--" everything is an operand.
+        WrongCase{{"--", "-q", "a.obj", "out"}, "expected MODEL and OUTPUT_DIR, got 3 arguments"},
+        WrongCase{{"", "out"}, "the MODEL argument is empty"},
+        WrongCase{{"a.obj", ""}, "the OUTPUT_DIR argument is empty"},
+        // Still one line, whatever was typed.
+        WrongCase{{"--up", "z\nx", "a.obj", "out"},
+                  "--up takes x, y, z, -x, -y or -z, not \"z\\nx\""}));
+
+// The importer has no short option with a value; the table takes one as getopt does.
+TEST(OptionTable, TakesAShortOptionsValueFromItsClusterOrTheNextArgument) {
+    std::vector<std::string> taken;
+    const meshimport::OptionTable table({
+        {"out", 'o', "FILE", "where",
+         [&taken](const std::string& value) {
+             taken.push_back("o=" + value);
+             return std::string();
+         }},
+        {"verbose", 'v', "", "say more",
+         [&taken](const std::string&) {
+             taken.push_back("v");
+             return std::string();
+         }},
+    });
+    const auto parsed = table.parse({"-ofile", "a", "-vo", "next", "-", "-vvoX", "--", "-v"});
+    EXPECT_EQ(parsed.complaint, "");
+    EXPECT_EQ(taken, (std::vector<std::string>{"o=file", "v", "o=next", "v", "v", "o=X"}));
+    EXPECT_EQ(parsed.operands, (std::vector<std::string>{"a", "-", "-v"}));
+    EXPECT_EQ(table.parse({"a", "-vo"}).complaint, "-o needs a value");
+    EXPECT_EQ(table.usage(), "  -o, --out FILE       where\n  -v, --verbose        say more\n");
+}
 
 TEST(Cli, WritesThePairWithTheViewersLineEndsIntoANewFolderAndSaysWhatItWrote) {
     TemporaryFolder folder;
@@ -115,7 +166,8 @@ TEST(Cli, WritesThePairWithTheViewersLineEndsIntoANewFolderAndSaysWhatItWrote) {
     EXPECT_TRUE(run.err.empty()) << run.err;
     EXPECT_EQ(run.out, "meshalon-import: " + output +
                            ": 8 vertices, 12 triangles; bounding box (1, 2, 3) to (3, 6, 4), "
-                           "written as (-0.25, -0.5, -0.125) to (0.25, 0.5, 0.125)\n");
+                           "written as (-0.25, -0.5, -0.125) to (0.25, 0.5, 0.125) (fit view: "
+                           "0.5 wide, 1 high, 0.25 deep)\n");
 
     const std::string vertices = readFile(output + "/face-vertices.txt");
     EXPECT_EQ(vertices.find('\r'), std::string::npos);
@@ -141,13 +193,190 @@ TEST(Cli, TakesItsOptionsBeforeTheOperands) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "meshalon-import: " + (folder / "tower") +
                            ": 8 vertices, 12 triangles; bounding box (0, 0, 0) to (1, 2, 8), "
-                           "written as (-0.0625, -0.5, -0.125) to (0.0625, 0.5, 0.125)\n");
+                           "written as (-0.0625, -0.5, -0.125) to (0.0625, 0.5, 0.125) (fit "
+                           "view: 0.125 wide, 1 high, 0.25 deep)\n");
+}
+
+// An OBJ box of six quads from min to max; a side of no extent gives a sheet.
+std::string boxObj(const meshtext::Point& min, const meshtext::Point& max) {
+    std::ostringstream obj;
+    for (int i = 0; i < 8; ++i)
+        obj << "v " << (i & 1 ? max.x : min.x) << ' ' << (i & 2 ? max.y : min.y) << ' '
+            << (i & 4 ? max.z : min.z) << '\n';
+    obj << "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+    return obj.str();
+}
+
+struct FitCase {
+    const char* name;
+    meshtext::Point min, max;         // of the model, in its own units
+    std::vector<std::string> command; // MODEL and OUT stand for the two operands
+    const char* written;              // how the line ends
+};
+
+class FitTable : public testing::TestWithParam<FitCase> {};
+
+TEST_P(FitTable, SaysWhichFitAndTheExtentsItGave) {
+    TemporaryFolder folder;
+    const std::string model = folder / "model.obj";
+    const std::string output = folder / "out";
+    writeFile(model, boxObj(GetParam().min, GetParam().max));
+    std::vector<std::string> arguments = GetParam().command;
+    for (std::string& argument : arguments)
+        argument = argument == "MODEL" ? model : argument == "OUT" ? output : argument;
+
+    const ImporterRun run = runImporter(arguments);
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("meshalon-import: " + output + ": ", 0), 0u) << run.out;
+    const std::string ending = std::string(GetParam().written) + "\n";
+    ASSERT_GE(run.out.size(), ending.size()) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - ending.size()), ending) << run.out;
+}
+
+const std::vector<std::string> byDefault{"MODEL", "OUT"};
+const std::vector<std::string> bySphere{"--fit", "sphere", "MODEL", "OUT"};
+const std::vector<std::string> byHeight{"MODEL", "OUT", "--fit=height"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, FitTable,
+    testing::Values(
+        // Wide: by default all of its width is seen; by height it is cut at x = +-0.5.
+        FitCase{"Wide",
+                {0, 0, 0},
+                {4, 1, 1},
+                byDefault,
+                "written as (-0.5, -0.125, -0.125) to (0.5, 0.125, 0.125) (fit view: 1 wide, "
+                "0.25 high, 0.25 deep)"},
+        FitCase{"WideInItsSphere",
+                {0, 0, 0},
+                {4, 1, 1},
+                bySphere,
+                "written as (-0.471405, -0.117851, -0.117851) to (0.471405, 0.117851, "
+                "0.117851) (fit sphere: 0.942809 wide, 0.235702 high, 0.235702 deep)"},
+        FitCase{"WideByHeight",
+                {0, 0, 0},
+                {4, 1, 1},
+                byHeight,
+                "written as (-2, -0.5, -0.5) to (2, 0.5, 0.5) (fit height: 4 wide, 1 high, 1 "
+                "deep)"},
+        // Tall: fills the height by default, as by height.
+        FitCase{"Tall",
+                {0, 0, 0},
+                {1, 4, 1},
+                byDefault,
+                "written as (-0.125, -0.5, -0.125) to (0.125, 0.5, 0.125) (fit view: 0.25 wide, "
+                "1 high, 0.25 deep)"},
+        FitCase{"TallInItsSphere",
+                {0, 0, 0},
+                {1, 4, 1},
+                bySphere,
+                "written as (-0.117851, -0.471405, -0.117851) to (0.117851, 0.471405, "
+                "0.117851) (fit sphere: 0.235702 wide, 0.942809 high, 0.235702 deep)"},
+        FitCase{"TallByHeight",
+                {0, 0, 0},
+                {1, 4, 1},
+                byHeight,
+                "written as (-0.125, -0.5, -0.125) to (0.125, 0.5, 0.125) (fit height: 0.25 "
+                "wide, 1 high, 0.25 deep)"},
+        // Deep: the depth is not seen at first, so only the sphere takes it in.
+        FitCase{"Deep",
+                {0, 0, 0},
+                {1, 1, 4},
+                {"--fit", "view", "MODEL", "OUT"},
+                "written as (-0.5, -0.5, -2) to (0.5, 0.5, 2) (fit view: 1 wide, 1 high, 4 "
+                "deep)"},
+        FitCase{"DeepInItsSphere",
+                {0, 0, 0},
+                {1, 1, 4},
+                bySphere,
+                "written as (-0.117851, -0.117851, -0.471405) to (0.117851, 0.117851, "
+                "0.471405) (fit sphere: 0.235702 wide, 0.235702 high, 0.942809 deep)"},
+        FitCase{"DeepByHeight",
+                {0, 0, 0},
+                {1, 1, 4},
+                byHeight,
+                "written as (-0.5, -0.5, -2) to (0.5, 0.5, 2) (fit height: 1 wide, 1 high, 4 "
+                "deep)"},
+        FitCase{"Flat",
+                {0, 0, 0},
+                {2, 1, 0},
+                byDefault,
+                "written as (-0.5, -0.25, 0) to (0.5, 0.25, 0) (fit view: 1 wide, 0.5 high, 0 "
+                "deep)"},
+        FitCase{"FlatInItsSphere",
+                {0, 0, 0},
+                {2, 1, 0},
+                bySphere,
+                "written as (-0.447214, -0.223607, 0) to (0.447214, 0.223607, 0) (fit sphere: "
+                "0.894427 wide, 0.447214 high, 0 deep)"},
+        FitCase{"FlatByHeight",
+                {0, 0, 0},
+                {2, 1, 0},
+                byHeight,
+                "written as (-1, -0.5, 0) to (1, 0.5, 0) (fit height: 2 wide, 1 high, 0 deep)"},
+        FitCase{"OffCentre",
+                {100, -50, 7},
+                {103, -48, 8},
+                byDefault,
+                "written as (-0.5, -0.333333, -0.166667) to (0.5, 0.333333, 0.166667) (fit "
+                "view: 1 wide, 0.666667 high, 0.333333 deep)"},
+        FitCase{"OffCentreInItsSphere",
+                {100, -50, 7},
+                {103, -48, 8},
+                bySphere,
+                "written as (-0.400892, -0.267261, -0.133631) to (0.400892, 0.267261, "
+                "0.133631) (fit sphere: 0.801784 wide, 0.534522 high, 0.267261 deep)"},
+        FitCase{"OffCentreByHeight",
+                {100, -50, 7},
+                {103, -48, 8},
+                byHeight,
+                "written as (-0.75, -0.5, -0.25) to (0.75, 0.5, 0.25) (fit height: 1.5 wide, 1 "
+                "high, 0.5 deep)"},
+        // Fitted after the turn: 1 x 3 x 2 made with z up stands 2 high and 3 deep; fitted
+        // before it, it would be a third smaller.
+        FitCase{"ZUp",
+                {0, 0, 0},
+                {1, 3, 2},
+                {"--up", "z", "MODEL", "OUT"},
+                "written as (-0.25, -0.5, -0.75) to (0.25, 0.5, 0.75) (fit view: 0.5 wide, 1 "
+                "high, 1.5 deep)"},
+        FitCase{"ZUpInItsSphere",
+                {0, 0, 0},
+                {1, 3, 2},
+                {"MODEL", "--up", "z", "--fit=sphere", "OUT"},
+                "written as (-0.133631, -0.267261, -0.400892) to (0.133631, 0.267261, "
+                "0.400892) (fit sphere: 0.267261 wide, 0.534522 high, 0.801784 deep)"}),
+    [](const testing::TestParamInfo<FitCase>& info) { return info.param.name; });
+
+// A control character in a path is written as an escape: the line stays one line.
+TEST(Cli, EscapesControlCharactersInPathsToKeepOneLine) {
+    TemporaryFolder folder;
+    const std::string output = folder / "two\nlines\tand a tab";
+
+    const ImporterRun run = runImporter({fixture("box-quads.obj"), output});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("meshalon-import: " + folder.path().string() +
+                                "/two\\nlines\\tand a tab: 8 vertices, 12 triangles;",
+                            0),
+              0u)
+        << run.out;
+    EXPECT_EQ(linesOf(run.out, "\n").size(), 1u) << run.out;
+    EXPECT_EQ(entriesOf(output).size(), 2u); // the folder has its real name
+
+    const std::string missing = folder / "no\\such\rmodel.obj";
+    const ImporterRun refused = runImporter({missing, output});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "meshalon-import: " + folder.path().string() +
+                               "/no\\\\such\\rmodel.obj: cannot open: No such file or directory\n");
 }
 
 struct FailureCase {
     const char* name;
     std::string model;
     std::string reason; // what follows "meshalon-import: MODEL: "
+    std::vector<std::string> options = {};
 };
 
 class FailedImport : public testing::TestWithParam<FailureCase> {};
@@ -156,8 +385,10 @@ TEST_P(FailedImport, SaysWhyInOneLineAndLeavesTheOldPair) {
     TemporaryFolder folder;
     writeOldPair(folder.path());
 
-    const ImporterRun run =
-        runImporter({"--stall-timeout", "1", GetParam().model, folder.path().string()});
+    std::vector<std::string> arguments{"--stall-timeout", "1", GetParam().model,
+                                       folder.path().string()};
+    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+    const ImporterRun run = runImporter(arguments);
 
     EXPECT_EQ(run.exitCode, 1);
     const std::string prefix = "meshalon-import: " + GetParam().model + ": ";
@@ -178,8 +409,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoFaces", fixture("no-faces.obj"),
                     "has no triangles (points, lines and collapsed triangles are not faces)"},
         FailureCase{"OnlyACollapsedTriangle", fixture("degenerate.obj"), "has no triangles"},
-        FailureCase{"ZeroHeight", fixture("flat.obj"),
-                    "has zero height (every vertex has y = 0), so there is nothing to scale"},
+        FailureCase{"ZeroHeight",
+                    fixture("flat.obj"),
+                    "has zero height (every vertex has y = 0), so there is nothing to scale",
+                    {"--fit", "height"}},
+        FailureCase{"ZeroWidthAndHeight", fixture("line-along-z.obj"),
+                    "has zero width and height (every vertex has x = 0 and y = 0), so there is "
+                    "nothing to fit to the view; --fit sphere or another --up fits it"},
+        // assimp keeps coordinates as 32-bit floats: the reason says so.
+        FailureCase{"BeyondAFloat", fixture("beyond-float.obj"),
+                    "has a vertex at (inf,0,0), a coordinate that is not a finite number "
+                    "(coordinates are stored as 32-bit floats: anything beyond +-3.4e38 is out "
+                    "of their range)"},
+        FailureCase{"BelowAFloat", fixture("below-float.obj"),
+                    "has no triangles: each of its faces has two corners in one place as read "
+                    "(coordinates are stored as 32-bit floats, which keep about 7 digits and read "
+                    "anything nearer 0 than 1e-45 as 0)"},
         FailureCase{"NotFinite", fixture("not-finite.ply"),
                     "has a vertex at (0,inf,0), a coordinate that is not a finite number"},
         // Faults of assimp's own readers (tests/fuzz/findings): ended, each with its reason.

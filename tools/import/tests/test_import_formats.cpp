@@ -121,6 +121,8 @@ class UpAxis : public testing::TestWithParam<UpCase> {};
 TEST_P(UpAxis, TurnsTheModelBeforeScalingIt) {
     meshimport::ImportOptions options;
     options.up = GetParam().up;
+    // By height, so that every turn is scaled alike and only the turn differs.
+    options.fit = meshimport::Fit::height;
 
     const meshimport::ImportedMesh imported = importMesh(fixture("tower-z-up.stl"), options);
 
@@ -166,14 +168,17 @@ struct BadModelCase {
     const char* name;
     const char* file; // a fixture, or a name that does not exist
     const char* reason;
+    meshimport::Fit fit = meshimport::Fit::view;
 };
 
 class BadModel : public testing::TestWithParam<BadModelCase> {};
 
 TEST_P(BadModel, IsRefusedWithTheFileAndTheReason) {
     const std::string path = fixture(GetParam().file);
+    meshimport::ImportOptions options;
+    options.fit = GetParam().fit;
     try {
-        importMesh(path);
+        importMesh(path, options);
         FAIL() << "no error";
     } catch (const ImportError& error) {
         EXPECT_EQ(error.file(), path);
@@ -183,16 +188,16 @@ TEST_P(BadModel, IsRefusedWithTheFileAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadModel,
-    testing::Values(BadModelCase{"Missing", "no-such-model.obj",
-                                 "cannot open: No such file or directory"},
-                    BadModelCase{"Folder", ".", "is a folder"},
-                    BadModelCase{"Empty", "empty.obj", "is empty"},
-                    BadModelCase{"UnknownFormat", "unknown.xyzzy", "cannot read as a model"},
-                    BadModelCase{"Broken", "broken.gltf", "cannot read as a model"},
-                    BadModelCase{"NoFaces", "no-faces.obj", "has no triangles"},
-                    BadModelCase{"OnlyACollapsedTriangle", "degenerate.obj", "has no triangles"},
-                    BadModelCase{"ZeroHeight", "flat.obj", "has zero height"},
-                    BadModelCase{"NotFinite", "not-finite.ply", "not a finite number"}),
+    testing::Values(
+        BadModelCase{"Missing", "no-such-model.obj", "cannot open: No such file or directory"},
+        BadModelCase{"Folder", ".", "is a folder"}, BadModelCase{"Empty", "empty.obj", "is empty"},
+        BadModelCase{"UnknownFormat", "unknown.xyzzy", "cannot read as a model"},
+        BadModelCase{"Broken", "broken.gltf", "cannot read as a model"},
+        BadModelCase{"NoFaces", "no-faces.obj", "has no triangles"},
+        BadModelCase{"OnlyACollapsedTriangle", "degenerate.obj", "has no triangles"},
+        BadModelCase{"ZeroHeight", "flat.obj", "has zero height", meshimport::Fit::height},
+        BadModelCase{"ZeroWidthAndHeight", "line-along-z.obj", "has zero width and height"},
+        BadModelCase{"NotFinite", "not-finite.ply", "not a finite number"}),
     [](const testing::TestParamInfo<BadModelCase>& info) { return info.param.name; });
 
 TEST(VertexLimit, RefusesAModelWithMoreVerticesThanAllowed) {

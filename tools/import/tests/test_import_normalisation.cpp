@@ -1,18 +1,21 @@
-// normalise: centring on the origin and scaling to height 1, and what it refuses.
+// normalise: centring on the origin and scaling by each fit, and what it refuses.
 
 #include "ImportError.h"
 #include "Normalisation.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
 
 using meshimport::BoundingBox;
+using meshimport::Fit;
 using meshimport::ImportError;
 using meshimport::normalise;
 using meshimport::TriangleMesh;
@@ -26,57 +29,195 @@ TriangleMesh meshOf(const std::vector<Point>& vertices) {
     return mesh;
 }
 
-struct ScaleCase {
+// The eight corners of a box and the first again: nine vertices, three triangles for meshOf.
+std::vector<Point> cornersOf(const Point& min, const Point& max) {
+    std::vector<Point> corners;
+    for (int i = 0; i < 9; ++i)
+        corners.push_back({i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z});
+    return corners;
+}
+
+double farthest(const std::vector<Point>& vertices) {
+    double distance = 0;
+    for (const Point& p : vertices)
+        distance = std::max(distance, std::hypot(p.x, p.y, p.z));
+    return distance;
+}
+
+struct FitCase {
     const char* name;
+    Fit fit;
     std::vector<Point> vertices;
-    BoundingBox expected; // after normalising
+    BoundingBox expected;  // after normalising
+    const char* exactAxes; // whose extremes land on -0.5 and 0.5 exactly
 };
 
-class Normalise : public testing::TestWithParam<ScaleCase> {};
+class Normalise : public testing::TestWithParam<FitCase> {};
 
-TEST_P(Normalise, CentresTheBoxAndMakesTheHeightOne) {
+TEST_P(Normalise, CentresTheBoxAndScalesItByTheFit) {
     TriangleMesh mesh = meshOf(GetParam().vertices);
     const BoundingBox before = meshimport::boundingBoxOf(mesh.vertices);
 
-    const BoundingBox returned = normalise(mesh);
+    const BoundingBox returned = normalise(mesh, GetParam().fit);
     const BoundingBox after = meshimport::boundingBoxOf(mesh.vertices);
 
     EXPECT_EQ(returned.min.y, before.min.y);
     EXPECT_EQ(returned.max.x, before.max.x);
-    // The y extremes land on the exact values, not a rounding step away.
-    EXPECT_EQ(after.min.y, -0.5);
-    EXPECT_EQ(after.max.y, 0.5);
+    // Exactly centred, whatever the rounding.
+    EXPECT_EQ(after.min.x, -after.max.x);
+    EXPECT_EQ(after.min.y, -after.max.y);
+    EXPECT_EQ(after.min.z, -after.max.z);
+    const std::string exact = GetParam().exactAxes;
+    if (exact.find('x') != std::string::npos) {
+        EXPECT_EQ(after.max.x, 0.5);
+    }
+    if (exact.find('y') != std::string::npos) {
+        EXPECT_EQ(after.max.y, 0.5);
+    }
+    // The view shows x and y from -0.5 to 0.5: the fit that promises it keeps it.
+    if (GetParam().fit == Fit::view) {
+        EXPECT_LE(after.max.x, 0.5);
+        EXPECT_LE(after.max.y, 0.5);
+    }
+    if (GetParam().fit == Fit::sphere) {
+        EXPECT_LE(farthest(mesh.vertices), 0.5);
+        EXPECT_GE(farthest(mesh.vertices), 0.5 - 1e-15);
+    }
     const BoundingBox& expected = GetParam().expected;
     EXPECT_NEAR(after.min.x, expected.min.x, 1e-12);
     EXPECT_NEAR(after.max.x, expected.max.x, 1e-12);
+    EXPECT_NEAR(after.min.y, expected.min.y, 1e-12);
+    EXPECT_NEAR(after.max.y, expected.max.y, 1e-12);
     EXPECT_NEAR(after.min.z, expected.min.z, 1e-12);
     EXPECT_NEAR(after.max.z, expected.max.z, 1e-12);
 }
 
+// 1/sqrt(4.5)/2 and 2/sqrt(4.5)/2: a box 4 x 1 x 1 in its sphere.
+constexpr double sphereShort = 0.11785113019775792;
+constexpr double sphereLong = 0.47140452079103168;
+
 INSTANTIATE_TEST_SUITE_P(
     Boxes, Normalise,
-    testing::Values(ScaleCase{"Box",
-                              {{1, 2, 3}, {3, 6, 3}, {1, 6, 4}},
-                              {{-0.25, -0.5, -0.125}, {0.25, 0.5, 0.125}}},
-                    ScaleCase{"AlreadyNormal",
-                              {{-0.5, -0.5, -0.25}, {0.5, 0.5, 0}, {0, 0.5, 0.25}},
-                              {{-0.5, -0.5, -0.25}, {0.5, 0.5, 0.25}}},
-                    // Heights whose quotients round in double: 0.7 - 0.1 is not 0.6.
-                    ScaleCase{"AwkwardHeight",
-                              {{0.3, 0.1, -7}, {0.9, 0.7, -7}, {0.3, 0.4, -6.4}},
-                              {{-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}}},
-                    ScaleCase{"Tiny",
-                              {{0, 0, 0}, {2e-9, 1e-9, 0}, {0, 1e-9, 4e-9}},
-                              {{-1, -0.5, -2}, {1, 0.5, 2}}},
-                    ScaleCase{"Huge",
-                              {{-1e30, -2e30, 0}, {1e30, 2e30, 0}, {0, 0, 1e30}},
-                              {{-0.25, -0.5, -0.125}, {0.25, 0.5, 0.125}}}),
-    [](const testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
+    testing::Values(
+        // By height, as the built-in head.
+        FitCase{"Box",
+                Fit::height,
+                {{1, 2, 3}, {3, 6, 3}, {1, 6, 4}},
+                {{-0.25, -0.5, -0.125}, {0.25, 0.5, 0.125}},
+                "y"},
+        FitCase{"AlreadyNormal",
+                Fit::height,
+                {{-0.5, -0.5, -0.25}, {0.5, 0.5, 0}, {0, 0.5, 0.25}},
+                {{-0.5, -0.5, -0.25}, {0.5, 0.5, 0.25}},
+                "xy"},
+        // Heights whose quotients round in double: 0.7 - 0.1 is not 0.6.
+        FitCase{"AwkwardHeight",
+                Fit::height,
+                {{0.3, 0.1, -7}, {0.9, 0.7, -7}, {0.3, 0.4, -6.4}},
+                {{-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}},
+                "y"},
+        FitCase{"Tiny",
+                Fit::height,
+                {{0, 0, 0}, {2e-9, 1e-9, 0}, {0, 1e-9, 4e-9}},
+                {{-1, -0.5, -2}, {1, 0.5, 2}},
+                "y"},
+        FitCase{"Huge",
+                Fit::height,
+                {{-1e30, -2e30, 0}, {1e30, 2e30, 0}, {0, 0, 1e30}},
+                {{-0.25, -0.5, -0.125}, {0.25, 0.5, 0.125}},
+                "y"},
+        FitCase{"WideCutByHeight",
+                Fit::height,
+                cornersOf({0, 0, 0}, {4, 1, 1}),
+                {{-2, -0.5, -0.5}, {2, 0.5, 0.5}},
+                "y"},
+        // By the larger of width and height: what is seen first is all in the view.
+        FitCase{"Wide",
+                Fit::view,
+                cornersOf({0, 0, 0}, {4, 1, 1}),
+                {{-0.5, -0.125, -0.125}, {0.5, 0.125, 0.125}},
+                "x"},
+        FitCase{"Tall",
+                Fit::view,
+                cornersOf({0, 0, 0}, {1, 4, 1}),
+                {{-0.125, -0.5, -0.125}, {0.125, 0.5, 0.125}},
+                "y"},
+        FitCase{"Square",
+                Fit::view,
+                cornersOf({-3, 5, 0}, {-1, 7, 1}),
+                {{-0.5, -0.5, -0.25}, {0.5, 0.5, 0.25}},
+                "xy"},
+        // Depth is not seen at first: it may go past 0.5.
+        FitCase{"Deep",
+                Fit::view,
+                cornersOf({0, 0, 0}, {1, 1, 4}),
+                {{-0.5, -0.5, -2}, {0.5, 0.5, 2}},
+                "xy"},
+        FitCase{"NoHeight",
+                Fit::view,
+                {{0, 3, 0}, {2, 3, 0}, {0, 3, 1}},
+                {{-0.5, 0, -0.25}, {0.5, 0, 0.25}},
+                "x"},
+        FitCase{"AwkwardWidth",
+                Fit::view,
+                {{0.1, 0.3, -7}, {0.7, 0.3, -7}, {0.1, 0.5, -6.4}},
+                {{-0.5, -1 / 6.0, -0.5}, {0.5, 1 / 6.0, 0.5}},
+                "x"},
+        FitCase{"FarFromTheOrigin",
+                Fit::view,
+                cornersOf({1e6 + 100, -1e6 - 50, 7}, {1e6 + 103, -1e6 - 48, 8}),
+                {{-0.5, -1 / 3.0, -1 / 6.0}, {0.5, 1 / 3.0, 1 / 6.0}},
+                "x"},
+        // By the farthest vertex: no turn takes any of it out of the view.
+        FitCase{"WideInItsSphere",
+                Fit::sphere,
+                cornersOf({0, 0, 0}, {4, 1, 1}),
+                {{-sphereLong, -sphereShort, -sphereShort}, {sphereLong, sphereShort, sphereShort}},
+                ""},
+        FitCase{"DeepInItsSphere",
+                Fit::sphere,
+                cornersOf({10, 10, 10}, {11, 11, 14}),
+                {{-sphereShort, -sphereShort, -sphereLong}, {sphereShort, sphereShort, sphereLong}},
+                ""},
+        // 3-4-5: the corners of a 6 x 8 sheet are 5 from its centre.
+        FitCase{"FlatInItsSphere",
+                Fit::sphere,
+                {{-3, -4, 2}, {3, 4, 2}, {3, -4, 2}},
+                {{-0.3, -0.4, 0}, {0.3, 0.4, 0}},
+                ""},
+        // The farthest vertex need not be a corner of the box.
+        FitCase{"DiamondInItsSphere",
+                Fit::sphere,
+                {{-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 0.5}, {0, 0, -0.5}},
+                {{-0.5, -0.5, -0.25}, {0.5, 0.5, 0.25}},
+                "xy"}),
+    [](const testing::TestParamInfo<FitCase>& info) { return info.param.name; });
+
+// Awkward sizes, where the scaled distance of the farthest vertex rounds: never past 0.5.
+TEST(NormaliseSphere, NeverPutsAVertexPastHalf) {
+    for (int i = 1; i <= 200; ++i) {
+        const double a = 0.1 * i + 1e-3 / i;
+        TriangleMesh mesh = meshOf(cornersOf({-a / 3, 0.7, -a}, {a, a + 0.7, 1.0 / i}));
+        normalise(mesh, Fit::sphere);
+        ASSERT_LE(farthest(mesh.vertices), 0.5) << a;
+        ASSERT_GE(farthest(mesh.vertices), 0.5 - 1e-15) << a;
+    }
+}
+
+TEST(FitNames, AreTheThreeFitsInLowerCase) {
+    for (const Fit fit : {Fit::view, Fit::sphere, Fit::height})
+        EXPECT_EQ(meshimport::fitNamed(meshimport::nameOf(fit)), fit);
+    EXPECT_EQ(std::string(meshimport::nameOf(Fit::view)), "view");
+    EXPECT_EQ(meshimport::fitNamed("View"), std::nullopt);
+    EXPECT_EQ(meshimport::fitNamed("box"), std::nullopt);
+    EXPECT_EQ(meshimport::fitNamed(""), std::nullopt);
+}
 
 struct RefusalCase {
     const char* name;
     std::vector<Point> vertices;
     const char* reason;
+    Fit fit = Fit::view;
 };
 
 class NormaliseRefuses : public testing::TestWithParam<RefusalCase> {};
@@ -85,7 +226,7 @@ TEST_P(NormaliseRefuses, WithAReasonAndTheMeshUntouched) {
     TriangleMesh mesh = meshOf(GetParam().vertices);
     const std::vector<Point> before = mesh.vertices;
     try {
-        normalise(mesh);
+        normalise(mesh, GetParam().fit);
         FAIL() << "no error";
     } catch (const ImportError& error) {
         EXPECT_NE(error.reason().find(GetParam().reason), std::string::npos) << error.reason();
@@ -107,10 +248,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "(1,1,nan), a coordinate that is not a finite number"},
         RefusalCase{"Infinite", {{0, 0, 0}, {1, inf, 0}, {0, 1, 0}}, "not a finite number"},
         RefusalCase{"MinusInfinite", {{-inf, 0, 0}, {1, 1, 0}, {0, 1, 0}}, "not a finite number"},
-        RefusalCase{
-            "Flat", {{0, 2, 0}, {1, 2, 0}, {0, 2, 1}}, "zero height (every vertex has y = 2)"},
+        RefusalCase{"Flat",
+                    {{0, 2, 0}, {1, 2, 0}, {0, 2, 1}},
+                    "zero height (every vertex has y = 2)",
+                    Fit::height},
+        RefusalCase{"LineAlongZ",
+                    {{1, 2, 0}, {1, 2, 3}, {1, 2, 5}},
+                    "zero width and height (every vertex has x = 1 and y = 2)"},
+        RefusalCase{"OnePoint",
+                    {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}},
+                    "has every vertex at (1,2,3)",
+                    Fit::sphere},
         RefusalCase{"ExtentOverflows", {{0, -largest, 0}, {1, largest, 0}, {0, 0, 1}}, "too large"},
-        RefusalCase{"TooFlatToScale", {{0, 0, 0}, {1e300, 1e-300, 0}, {0, 1e-300, 1}}, "too flat"}),
+        RefusalCase{"RadiusOverflows",
+                    {{-largest / 2, -largest / 2, 0}, {largest / 2, largest / 2, 0}, {0, 0, 1}},
+                    "too large",
+                    Fit::sphere},
+        RefusalCase{"TooFlatToScale",
+                    {{0, 0, 0}, {1e300, 1e-300, 0}, {0, 1e-300, 1}},
+                    "too flat",
+                    Fit::height},
+        RefusalCase{"TooDeepToScale", {{0, 0, 0}, {1e-300, 1e-300, 0}, {0, 0, 1e300}}, "too flat"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 } // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+// meshalon-import's command line: its options, their parsing and its usage.
+
+#include "ModelImport.h"
+
+#include <string>
+
+namespace meshimport {
+
+struct CommandLine {
+    enum class Kind { import, help, wrong };
+    Kind kind = Kind::wrong;
+    std::string complaint; // what is wrong, naming what was typed
+    std::string model;
+    std::string output;
+    ImportOptions options;
+};
+
+CommandLine parseCommandLine(int argc, char* argv[]);
+
+// As --help and a wrong command line print it, with programName in it.
+std::string usageText(const std::string& programName);
+
+} // namespace meshimport
