@@ -2,8 +2,6 @@
 # target is defined, so that optional tools can be tested for with if(TARGET ...).
 include(GNUInstallDirs)
 
-set(MESHALON_APP_ID "io.github.meshalon.Meshalon")
-
 set(meshalon_packaging_dir "${PROJECT_SOURCE_DIR}/packaging")
 set(meshalon_man_dir "${PROJECT_BINARY_DIR}/packaging/man")
 
@@ -40,12 +38,19 @@ endif()
 
 add_custom_target(meshalon_man_pages ALL DEPENDS ${meshalon_man_pages})
 
-install(FILES "${meshalon_packaging_dir}/${MESHALON_APP_ID}.desktop"
+# The desktop file, metainfo and icon are found by the application id, in their names and in
+# the two files' contents.
+foreach(file desktop metainfo.xml)
+    configure_file("${meshalon_packaging_dir}/meshalon.${file}.in"
+        "${meshalonDesktopFilesDir}/${meshalonAppId}.${file}" @ONLY)
+endforeach()
+install(FILES "${meshalonDesktopFilesDir}/${meshalonAppId}.desktop"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-install(FILES "${meshalon_packaging_dir}/${MESHALON_APP_ID}.metainfo.xml"
+install(FILES "${meshalonDesktopFilesDir}/${meshalonAppId}.metainfo.xml"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
-install(FILES "${meshalon_packaging_dir}/${MESHALON_APP_ID}.svg"
-    DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+install(FILES "${meshalon_packaging_dir}/meshalon.svg"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"
+    RENAME "${meshalonAppId}.svg")
 # The licence in Debian's machine-readable form, where Debian looks for it: under the package's
 # name, which CMAKE_INSTALL_DOCDIR (share/doc/Meshalon) would spell with a capital.
 install(FILES "${meshalon_packaging_dir}/copyright"

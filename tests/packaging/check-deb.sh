@@ -2,9 +2,9 @@
 # Checks the built .deb: its name, control fields, the dependencies dpkg-shlibdeps found, and
 # that it holds exactly the expected files, owned by root with the right modes, and the
 # project's copyright file.
-# usage: check-deb.sh OUTPUT_DIR WITH_IMPORT PROJECT_VERSION BUILD_DIR SOURCE_DIR
+# usage: check-deb.sh OUTPUT_DIR WITH_IMPORT PROJECT_VERSION BUILD_DIR SOURCE_DIR APP_ID
 set -euo pipefail
-output=$1 with_import=$2 version=$3 build=$4 source_dir=$5
+output=$1 with_import=$2 version=$3 build=$4 source_dir=$5 app_id=$6
 # The maintainer is a cache setting of the build.
 maintainer=$(sed -n 's/^MESHALON_PACKAGE_MAINTAINER:[A-Z]*=//p' "$build/CMakeCache.txt")
 source "$(dirname "$0")/common.sh"
@@ -39,7 +39,7 @@ fi
 # Lines of dpkg-deb -c: mode owner/group size date time ./path
 listing=$(dpkg-deb -c "$deb")
 packed=$(echo "$listing" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | LC_ALL=C sort)
-expected=$(meshalon_expected_files "$with_import")
+expected=$(meshalon_expected_files "$with_import" "$app_id")
 check_file_list packed "$packed" "$expected"
 echo "$listing" | awk '$2 != "root/root" { bad = 1; print "FAIL: not owned by root: " $0 } END { exit bad }' >&2 ||
     failures=$((failures + 1))

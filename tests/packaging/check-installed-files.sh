@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # Checks that an install holds exactly the expected files, with the right modes, and that the
 # desktop file, metainfo and icon name each other consistently.
-# usage: check-installed-files.sh DESTDIR WITH_IMPORT PROJECT_VERSION
+# usage: check-installed-files.sh DESTDIR WITH_IMPORT PROJECT_VERSION APP_ID
 set -euo pipefail
-destdir=$1 with_import=$2 version=$3
-app_id=io.github.meshalon.Meshalon
+destdir=$1 with_import=$2 version=$3 app_id=$4
 source "$(dirname "$0")/common.sh"
 
 installed=$(cd "$destdir" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
-expected=$(meshalon_expected_files "$with_import")
+expected=$(meshalon_expected_files "$with_import" "$app_id")
 check_file_list installed "$installed" "$expected"
 
 for file in $expected; do

@@ -8,9 +8,9 @@ fail() {
 }
 
 # The files an install under /usr must hold, one a line, relative to the root. $1 is 1 when
-# meshalon-import was built.
+# meshalon-import was built; $2 is the application id, which names the desktop files.
 meshalon_expected_files() {
-    local app_id=io.github.meshalon.Meshalon
+    local app_id=$2
     {
         echo usr/bin/meshalon
         echo usr/share/man/man1/meshalon.1.gz

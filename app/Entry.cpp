@@ -1,0 +1,17 @@
+// The program's start-up order: application object, window, size, shown, event loop.
+
+#include "app/Entry.h"
+
+#include "app/MainWindow.h"
+
+#include <QApplication>
+
+int runMeshalon(int& argc, char* argv[]) {
+    QApplication application(argc, argv);
+    // Wayland desktops match the window to its menu entry and icon by the desktop file's id.
+    QGuiApplication::setDesktopFileName(QStringLiteral(MESHALON_APP_ID));
+    MainWindow window;
+    window.resize(800, 600);
+    window.show();
+    return application.exec();
+}
