@@ -222,7 +222,8 @@ view_model() {
         exec "$importer" "${options[@]}"
     fi
     before="$(stat -c %i "$mesh/face-vertices.txt" 2>/dev/null || true)"
-    # The importer leaves the mesh folder as it was when it refuses; a build folder this call
+    # The importer leaves the mesh folder as it was when it refuses, and so does one that ends
+    # well without importing (--help): neither starts a viewer, and a build folder this call
     # made for it goes too, so that the next call starts clean.
     local status=0
     "$importer" "${options[@]}" -- "${operands[0]}" "$mesh" || status=$?
