@@ -68,15 +68,21 @@ function(meshalon_add_mesh_resources target dir)
         # The copy sits beside its resource file as data/ does beside meshalon.qrc.
         set(copy "${CMAKE_CURRENT_BINARY_DIR}/${target}-pair")
         set(pair "${copy}/data/face-vertices.txt" "${copy}/data/face-index.txt")
-        set(takePair "${MESHALON_FLOCK}" --shared "${dir}" "${CMAKE_COMMAND}"
+        # Checked first without the lock: flock would make a missing folder a file. "dir/."
+        # then cannot be made even by a folder that goes in between.
+        set(check "${CMAKE_COMMAND}" -DMESH_DIR=${dir} -P "${meshalonCheckMeshFolder}")
+        set(takePair "${MESHALON_FLOCK}" --shared "${dir}/." "${CMAKE_COMMAND}"
             -DMESH_DIR=${dir} -DCOPY_DIR=${copy}/data -P "${meshalonCheckMeshFolder}")
         # Refused now, and again at every build, since the importer may run on it any time.
-        execute_process(COMMAND ${takePair} RESULT_VARIABLE refused ERROR_VARIABLE why)
-        if(refused)
-            string(STRIP "${why}" why)
-            message(FATAL_ERROR "${why}")
-        endif()
+        foreach(step check takePair)
+            execute_process(COMMAND ${${step}} RESULT_VARIABLE refused ERROR_VARIABLE why)
+            if(refused)
+                string(STRIP "${why}" why)
+                message(FATAL_ERROR "${why}")
+            endif()
+        endforeach()
         add_custom_target(${target}_pair
+            COMMAND ${check}
             COMMAND ${takePair}
             BYPRODUCTS ${pair}
             COMMENT "Taking the mesh pair from ${dir}"
