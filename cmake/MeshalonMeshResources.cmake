@@ -68,9 +68,10 @@ function(meshalon_add_mesh_resources target dir)
         # The copy sits beside its resource file as data/ does beside meshalon.qrc.
         set(copy "${CMAKE_CURRENT_BINARY_DIR}/${target}-pair")
         set(pair "${copy}/data/face-vertices.txt" "${copy}/data/face-index.txt")
-        # Checked first without the lock: flock would make a missing folder a file. "dir/."
-        # then cannot be made even by a folder that goes in between.
-        set(check "${CMAKE_COMMAND}" -DMESH_DIR=${dir} -P "${meshalonCheckMeshFolder}")
+        # The folder is checked first without the lock: flock would make a missing folder a
+        # file. "dir/." then cannot be made even by a folder that goes in between.
+        set(check "${CMAKE_COMMAND}" -DMESH_DIR=${dir} -DFOLDER_ONLY=ON
+            -P "${meshalonCheckMeshFolder}")
         set(takePair "${MESHALON_FLOCK}" --shared "${dir}/." "${CMAKE_COMMAND}"
             -DMESH_DIR=${dir} -DCOPY_DIR=${copy}/data -P "${meshalonCheckMeshFolder}")
         # Refused now, and again at every build, since the importer may run on it any time.

@@ -1,8 +1,9 @@
 // tools/dev.sh view and run, as a user runs them, on a display of its own: a refused model
 // starts no viewer and leaves nothing behind; a good one appears on screen as its points,
 // with the importer's options before or after it; another model redoes only the mesh's
-// embedding and the link; two calls at once take turns; a build racing imports embeds one
-// whole pair; without a display, or with nothing imported, no viewer is started.
+// embedding and the link; two calls at once take turns; a build refuses an interrupted import
+// and, racing imports, embeds one whole pair; without a display, or with nothing imported, no
+// viewer is started.
 
 #include "support/Pixels.h"
 
@@ -324,6 +325,25 @@ private slots:
             int(QString::fromLocal8Bit(first.process.readAllStandardOutput()).contains(waited)) +
             int(QString::fromLocal8Bit(second.process.readAllStandardOutput()).contains(waited));
         QCOMPARE(waiting, 1);
+    }
+
+    // A journal in the folder says an import was cut off between its renames.
+    void buildRefusesAnInterruptedImport() {
+        const QString journal = viewMesh + "/.meshalon-import-journal";
+        struct Removed {
+            QString path;
+            ~Removed() { QFile::remove(path); }
+        } removed{journal};
+        QVERIFY(QFile(journal).open(QIODevice::WriteOnly));
+        QProcess build;
+        build.setProcessChannelMode(QProcess::MergedChannels);
+        build.start("cmake", {"--build", viewBuild, "--target", "meshalon"});
+        QVERIFY(build.waitForFinished(600000));
+        const QString output = QString::fromLocal8Bit(build.readAll()).simplified();
+        QVERIFY(build.exitCode() != 0);
+        QVERIFY2(output.contains("The mesh folder " + viewMesh +
+                                 " is in the middle of an interrupted import"),
+                 qPrintable(output));
     }
 
     // Imports of a small and a large model, one after the other, into the folder the viewer is
