@@ -3,19 +3,28 @@
 # whatever links it, stored uncompressed, as :data/data/face-vertices.txt and
 # :data/data/face-index.txt, registered at static initialisation and unregistered at exit.
 #
-# The bytes go through rcc's two-pass big-resource build (qt5_add_big_resources): pass 1 writes
-# a small C++ file with a placeholder array, pass 2 copies the files into the compiled object.
-# No compiler ever parses the mesh as an array of numbers, so a mesh of millions of triangles
-# embeds in seconds and little memory.
+# The bytes go through rcc's two-pass big-resource build: pass 1 writes a small C++ file with a
+# placeholder array sized to the files, which is compiled, and pass 2 copies the files into
+# that object. No compiler ever parses the mesh as an array of numbers, so a mesh of millions
+# of triangles embeds in seconds and little memory.
 #
-# The default folder uses the project's own meshalon.qrc; any other gets a generated copy named
-# after <target>, which also keeps rcc's target names apart. A folder embedded before is linked,
-# not embedded again. The two files must exist at
-# configure time, or be outputs of an add_custom_command() in the directory that calls this
-# (a mesh imported at build time).
+# Both passes must read the same pair. A pair from outside this build (the default data/, or a
+# folder meshalon-import writes into at any time) is therefore copied into the build folder at
+# every build, in one step under the importer's lock on the folder, and the passes read the
+# copy; the copy refuses a folder without both files or with an interrupted import. A pair
+# made by this build must be an output of an add_custom_command() in the directory that calls
+# this (a mesh imported at build time), and is read where it is made.
+#
+# The default folder's resource file is the project's own meshalon.qrc; any other gets a
+# generated one named after <target>. A folder embedded before is linked, not embedded again.
 set(meshalonSourceDir "${CMAKE_CURRENT_LIST_DIR}/..")
 get_filename_component(meshalonSourceDir "${meshalonSourceDir}" ABSOLUTE)
 set(meshalonCheckMeshFolder "${CMAKE_CURRENT_LIST_DIR}/MeshalonCheckMeshFolder.cmake")
+# meshalon-import locks the folder with flock(2); flock(1) takes the same lock.
+find_program(MESHALON_FLOCK flock DOC "flock(1), to take meshalon-import's lock on a mesh folder")
+if(NOT MESHALON_FLOCK)
+    message(FATAL_ERROR "flock was not found (Debian: util-linux)")
+endif()
 
 # Paths go into XML: a folder named "a&b" must not break the resource file.
 function(meshalon_xml_escape out text)
@@ -45,28 +54,53 @@ function(meshalon_add_mesh_resources target dir)
             set(generatedPair OFF)
         endif()
     endforeach()
-    # A pair made by this build is checked when it is made; one from outside, now and at every
-    # build, since the importer may have been run on the folder since.
-    if(NOT generatedPair)
-        execute_process(COMMAND "${CMAKE_COMMAND}" -DMESH_DIR=${dir}
-                -P "${meshalonCheckMeshFolder}"
-            RESULT_VARIABLE refused ERROR_VARIABLE why)
-        if(refused)
-            string(STRIP "${why}" why)
-            message(FATAL_ERROR "${why}")
+
+    set(qrcEntries "")
+    if(generatedPair)
+        set(qrc "${CMAKE_CURRENT_BINARY_DIR}/${target}.qrc")
+        set(pair "${dir}/face-vertices.txt" "${dir}/face-index.txt")
+        foreach(path ${pair})
+            get_filename_component(name "${path}" NAME)
+            meshalon_xml_escape(path "${path}")
+            string(APPEND qrcEntries "        <file alias=\"data/${name}\" compression-algorithm=\"none\">${path}</file>\n")
+        endforeach()
+    else()
+        # The copy sits beside its resource file as data/ does beside meshalon.qrc.
+        set(copy "${CMAKE_CURRENT_BINARY_DIR}/${target}-pair")
+        set(pair "${copy}/data/face-vertices.txt" "${copy}/data/face-index.txt")
+        # The folder is checked first without the lock: flock would make a missing folder a
+        # file. "dir/." then cannot be made even by a folder that goes in between.
+        set(check "${CMAKE_COMMAND}" -DMESH_DIR=${dir} -DFOLDER_ONLY=ON
+            -P "${meshalonCheckMeshFolder}")
+        set(takePair "${MESHALON_FLOCK}" --shared "${dir}/." "${CMAKE_COMMAND}"
+            -DMESH_DIR=${dir} -DCOPY_DIR=${copy}/data -P "${meshalonCheckMeshFolder}")
+        # Refused now, and again at every build, since the importer may run on it any time.
+        foreach(step check takePair)
+            execute_process(COMMAND ${${step}} RESULT_VARIABLE refused ERROR_VARIABLE why)
+            if(refused)
+                string(STRIP "${why}" why)
+                message(FATAL_ERROR "${why}")
+            endif()
+        endforeach()
+        add_custom_target(${target}_pair
+            COMMAND ${check}
+            COMMAND ${takePair}
+            BYPRODUCTS ${pair}
+            COMMENT "Taking the mesh pair from ${dir}"
+            VERBATIM)
+        if(dir STREQUAL "${meshalonSourceDir}/data")
+            set(qrc "${copy}/meshalon.qrc")
+            configure_file("${meshalonSourceDir}/meshalon.qrc" "${qrc}" COPYONLY)
+        else()
+            set(qrc "${copy}/${target}.qrc")
+            foreach(name face-vertices.txt face-index.txt)
+                string(APPEND qrcEntries "        <file compression-algorithm=\"none\">data/${name}</file>\n")
+            endforeach()
         endif()
     endif()
-
-    if(dir STREQUAL "${meshalonSourceDir}/data")
-        set(qrc "${meshalonSourceDir}/meshalon.qrc")
-    else()
-        set(qrc "${CMAKE_CURRENT_BINARY_DIR}/${target}.qrc")
+    if(qrcEntries)
         set(content "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n    <qresource prefix=\"/data\">\n")
-        foreach(name face-vertices.txt face-index.txt)
-            meshalon_xml_escape(path "${dir}/${name}")
-            string(APPEND content "        <file alias=\"data/${name}\" compression-algorithm=\"none\">${path}</file>\n")
-        endforeach()
-        string(APPEND content "    </qresource>\n</RCC>\n")
+        string(APPEND content "${qrcEntries}    </qresource>\n</RCC>\n")
         # Written only when it changes, so that a new configure does not rerun rcc.
         set(old "")
         if(EXISTS "${qrc}")
@@ -77,15 +111,25 @@ function(meshalon_add_mesh_resources target dir)
         endif()
     endif()
 
-    qt5_add_big_resources(object "${qrc}")
     get_filename_component(name "${qrc}" NAME_WE)
+    set(pass1 "${CMAKE_CURRENT_BINARY_DIR}/${target}_pass1.cpp")
+    set(object "${CMAKE_CURRENT_BINARY_DIR}/${target}.o")
+    add_custom_command(OUTPUT "${pass1}"
+        COMMAND Qt5::rcc --name ${name} --pass 1 --output "${pass1}" "${qrc}"
+        DEPENDS "${qrc}" ${pair}
+        COMMENT "Sizing the mesh resources of ${target}"
+        VERBATIM)
+    add_library(${target}_pass1 OBJECT "${pass1}")
+    target_link_libraries(${target}_pass1 PRIVATE Qt5::Core)
     if(NOT generatedPair)
-        add_custom_target(${target}_check
-            COMMAND "${CMAKE_COMMAND}" -DMESH_DIR=${dir} -P "${meshalonCheckMeshFolder}"
-            COMMENT "Checking the mesh folder ${dir}"
-            VERBATIM)
-        add_dependencies(big_resources_${name} ${target}_check)
+        add_dependencies(${target}_pass1 ${target}_pair)
     endif()
+    add_custom_command(OUTPUT "${object}"
+        COMMAND Qt5::rcc --name ${name} --pass 2 --temp $<TARGET_OBJECTS:${target}_pass1>
+            --output "${object}" "${qrc}"
+        DEPENDS ${target}_pass1 $<TARGET_OBJECTS:${target}_pass1>
+        COMMENT "Embedding the mesh of ${target}"
+        VERBATIM)
 
     # The object is made in this directory; the custom target lets consumers in any other
     # directory, with any generator, wait for it.
@@ -96,6 +140,6 @@ function(meshalon_add_mesh_resources target dir)
     add_dependencies(${target} ${target}_object)
     # For the build's own test that the bytes take the two-pass path.
     set_target_properties(${target} PROPERTIES
-        MESHALON_PASS1_SOURCE "${CMAKE_CURRENT_BINARY_DIR}/qrc_${name}tmp.cpp"
+        MESHALON_PASS1_SOURCE "${pass1}"
         MESHALON_OBJECT "${object}")
 endfunction()

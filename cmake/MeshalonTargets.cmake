@@ -44,6 +44,8 @@ function(meshalon_label_tests group)
         message(FATAL_ERROR "Unknown test group ${group}; the groups are: ${meshalonTestLabels}")
     endif()
     set_tests_properties(${ARGN} PROPERTIES LABELS ${group})
+    # For the CTestCustom.cmake that tests/ writes.
+    set_property(GLOBAL APPEND PROPERTY meshalon_tests_${group} ${ARGN})
 endfunction()
 
 function(meshalon_add_test_program name)

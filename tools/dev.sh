@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Sets up a Debian/Ubuntu machine, builds Meshalon in Release, then runs it or its tests.
-#   tools/dev.sh run    install what is missing, build, start the viewer
+#   tools/dev.sh run    install what is missing, build, start the viewer (on the display)
 #   tools/dev.sh test [GROUP...]
 #                       install what is missing, build, run every test, or the ctest groups named
 #                       (gui, mesh, import, packaging, bench-smoke, fuzz-seeds), under Xvfb
 #                       without a display
-#   tools/dev.sh view MODEL [IMPORTER OPTIONS]
+#   tools/dev.sh view [IMPORTER OPTIONS] MODEL [IMPORTER OPTIONS]
 #                       import MODEL with meshalon-import, compile it into a viewer of its own
-#                       (build-view/) and start that viewer; build/ keeps the built-in head
+#                       (build-view/) and start that viewer; build/ keeps the built-in head.
+#                       Without MODEL, or when the importer imports nothing (--help), only
+#                       the importer runs. Two calls at once take turns.
 #   tools/dev.sh sanitize
 #                       the same tests, built with clang, AddressSanitizer, LeakSanitizer and UBSan
 #   tools/dev.sh fuzz [SECONDS [NAME...]]
@@ -122,6 +124,14 @@ run_fuzzers() {
     return $status
 }
 
+# The viewer's window needs a display the user sees: one of xvfb-run's would show it to no
+# one, and the viewer would never end.
+require_display() {
+    [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && return
+    echo "$0: no display to show the viewer's window on (neither DISPLAY nor WAYLAND_DISPLAY is set): run this from a desktop session, or on a virtual display with xvfb-run -a $0 $*" >&2
+    exit 1
+}
+
 with_display() {
     if [ -n "${DISPLAY:-}" ]; then
         "$@"
@@ -140,34 +150,94 @@ label_filter() {
     fi
 }
 
-# view MODEL [IMPORTER OPTIONS]: the mesh goes into build-view/mesh only when the importer
+# Whether an importer option takes the next word as its value; like getopt, any unambiguous
+# start of the option's name will do.
+takes_value() {
+    local given="${1#--}" name
+    for name in up fit stall-timeout memory-limit; do
+        [ "${name#"$given"}" != "$name" ] && return 0
+    done
+    return 1
+}
+
+# Holds the view build folder for this call, on descriptor 9, until the viewer starts: two
+# calls building in one folder at once would run the importer and the linker under each other.
+lock_view_build() {
+    local lock="$view_build/.dev-view.lock"
+    while :; do
+        made_view_build=""
+        [ -d "$view_build" ] || made_view_build=yes
+        mkdir -p "$view_build"
+        exec 9>>"$lock"
+        if ! flock -n 9; then
+            echo "$0: another $0 view is building in $view_build; waiting for it"
+            flock 9
+        fi
+        # A call refused before this one removes the folder it made, with the lock in it.
+        [ "$lock" -ef /proc/self/fd/9 ] && return
+    done
+}
+
+# view [OPTIONS] MODEL [OPTIONS]: the mesh goes into build-view/mesh only when the importer
 # accepts the model, and the viewer is rebuilt around it, so that only the embedding and the
 # link are redone.
 view_model() {
-    if [ $# -lt 1 ]; then
-        echo "usage: $0 view MODEL [IMPORTER OPTIONS]" >&2
+    local options=() operands=() importer="$import_build/tools/import/meshalon-import"
+    local mesh="$view_build/mesh" before after made_view_build
+    while [ $# -gt 0 ]; do
+        case "$1" in
+        --)
+            shift
+            operands+=("$@")
+            break
+            ;;
+        --*=*) options+=("$1") ;;
+        --?*)
+            options+=("$1")
+            if takes_value "$1" && [ $# -gt 1 ]; then
+                options+=("$2")
+                shift
+            fi
+            ;;
+        -?*) options+=("$1") ;;
+        *) operands+=("$1") ;;
+        esac
+        shift
+    done
+    if [ ${#operands[@]} -gt 1 ] || [ $((${#operands[@]} + ${#options[@]})) -eq 0 ]; then
+        echo "usage: $0 view [IMPORTER OPTIONS] MODEL [IMPORTER OPTIONS]" >&2
         exit 2
     fi
-    local model="$1" mesh="$view_build/mesh" made_view_build=""
-    shift
+    if [ ${#operands[@]} -eq 1 ] && [ ! -e "${operands[0]}" ]; then
+        echo "$0: ${operands[0]}: no such file; nothing was built" >&2
+        exit 1
+    fi
     install_missing import
+    lock_view_build
     configure viewer "$import_build" -DMESHALON_BUILD_IMPORTER=ON >/dev/null
     cmake --build "$import_build" --parallel --target meshalon-import
-    [ -d "$view_build" ] || made_view_build=yes
-    mkdir -p "$view_build"
-    if ! "$import_build/tools/import/meshalon-import" "$@" "$model" "$mesh"; then
-        # The importer leaves the mesh folder as it was; a build folder this call made for it
-        # goes too, so the next call starts clean.
+    if [ ${#operands[@]} -eq 0 ]; then
+        # --help and the like, or the importer's own word on what is missing.
         [ -n "$made_view_build" ] && rm -rf "$view_build"
-        exit 1
+        exec "$importer" "${options[@]}"
+    fi
+    before="$(stat -c %i "$mesh/face-vertices.txt" 2>/dev/null || true)"
+    # The importer leaves the mesh folder as it was when it refuses, and so does one that ends
+    # well without importing (--help): neither starts a viewer, and a build folder this call
+    # made for it goes too, so that the next call starts clean.
+    local status=0
+    "$importer" "${options[@]}" -- "${operands[0]}" "$mesh" || status=$?
+    after="$(stat -c %i "$mesh/face-vertices.txt" 2>/dev/null || true)"
+    if [ $status -ne 0 ] || [ "$before" = "$after" ]; then
+        [ -n "$made_view_build" ] && rm -rf "$view_build"
+        exit $status
     fi
     configure viewer "$view_build" -DMESHALON_BUILD_IMPORTER=OFF \
         -DMESHALON_MESH_DIR="$mesh" >/dev/null
     cmake --build "$view_build" --parallel --target meshalon
-    if [ -n "${DISPLAY:-}" ]; then
-        exec "$view_build/meshalon"
-    fi
-    with_display "$view_build/meshalon"
+    exec 9>&-
+    require_display view "${options[@]}" "${operands[0]}"
+    exec "$view_build/meshalon"
 }
 
 case "${1:-}" in
@@ -175,7 +245,8 @@ run)
     install_missing
     configure viewer "$build"
     cmake --build "$build" --parallel
-    with_display "$build/meshalon"
+    require_display run
+    exec "$build/meshalon"
     ;;
 test)
     install_missing import dev
@@ -214,7 +285,7 @@ soak)
     with_display env MESHALON_SOAK=1 ctest --test-dir "$build" -L '^soak$' --verbose
     ;;
 *)
-    echo "usage: $0 run|test [GROUP...]|view MODEL [IMPORTER OPTIONS]|sanitize|fuzz [SECONDS [NAME...]]|soak" >&2
+    echo "usage: $0 run|test [GROUP...]|view [IMPORTER OPTIONS] MODEL|sanitize|fuzz [SECONDS [NAME...]]|soak" >&2
     exit 2
     ;;
 esac
