@@ -150,14 +150,13 @@ label_filter() {
     fi
 }
 
-# Whether an importer option takes the next word as its value; like getopt, any unambiguous
-# start of the option's name will do.
+# Whether an importer option takes the next word as its value (the importer takes long options
+# written in full only).
 takes_value() {
-    local given="${1#--}" name
-    for name in up fit stall-timeout memory-limit; do
-        [ "${name#"$given"}" != "$name" ] && return 0
-    done
-    return 1
+    case "$1" in
+    --up | --fit | --stall-timeout | --memory-limit) return 0 ;;
+    *) return 1 ;;
+    esac
 }
 
 # Holds the view build folder for this call, on descriptor 9, until the viewer starts: two
