@@ -241,8 +241,8 @@ private slots:
         const QString tower = fixture("tower-z-up.stl");
         QTest::newRow("before") << QStringList{"--up", "z", tower};
         QTest::newRow("after") << QStringList{tower, "--up", "z"};
-        QTest::newRow("joined, abbreviated") << QStringList{"--u=z", tower};
-        QTest::newRow("abbreviated, after") << QStringList{tower, "--u", "z"};
+        QTest::newRow("joined") << QStringList{"--up=z", tower};
+        QTest::newRow("around the model") << QStringList{"--fit", "view", tower, "--up", "z"};
     }
 
     void importerOptionsBeforeOrAfterTheModel() {
@@ -266,6 +266,7 @@ private slots:
         QTest::newRow("-h before MODEL") << QStringList{"-h", box} << 0 << "Usage:";
         QTest::newRow("--help alone") << QStringList{"--help"} << 0 << "Usage:";
         QTest::newRow("bad option") << QStringList{box, "--up", "q"} << 2 << "";
+        QTest::newRow("abbreviated option") << QStringList{"--u", "z", box} << 2 << "";
         QTest::newRow("option without MODEL") << QStringList{"--up", "z"} << 2 << "";
     }
 
