@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&results);
     benchmark::Shutdown();
 
-    FigureTable table;
+    FigureTable table(!options.smoke);
     addPaint(table, results, "points");
     addPaint(table, results, "wireframe");
     addFrames(table, results, "points");

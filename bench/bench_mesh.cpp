@@ -10,6 +10,7 @@
 #include "support/FromCharsMesh.h"
 #include "support/GeneratedMesh.h"
 
+#include <QFile>
 #include <QResource>
 
 #include <algorithm>
@@ -89,6 +90,26 @@ void loadGenerated(benchmark::State& state, int vertexCount) {
     const GeneratedMesh& generated = generatedMesh(vertexCount);
     for (auto _ : state) {
         const Mesh mesh(generated.vertexPath(), generated.indexPath());
+        if (static_cast<int>(mesh.vertices.size()) != vertexCount)
+            state.SkipWithError("the generated mesh did not load");
+    }
+    state.SetBytesProcessed(state.iterations() * generated.bytes());
+    state.SetItemsProcessed(state.iterations() * vertexCount);
+}
+
+// The yardstick gets the files' bytes as the loader does, mapped, and parses them in place.
+void loadGeneratedWithFromChars(benchmark::State& state, int vertexCount) {
+    const GeneratedMesh& generated = generatedMesh(vertexCount);
+    for (auto _ : state) {
+        QFile vertexFile(generated.vertexPath());
+        QFile indexFile(generated.indexPath());
+        if (!vertexFile.open(QIODevice::ReadOnly) || !indexFile.open(QIODevice::ReadOnly))
+            state.SkipWithError("the generated mesh cannot be opened");
+        const auto mapped = [](QFile& file) {
+            return std::string_view(reinterpret_cast<const char*>(file.map(0, file.size())),
+                                    size_t(file.size()));
+        };
+        const FromCharsMesh mesh(mapped(vertexFile), mapped(indexFile));
         if (static_cast<int>(mesh.vertices.size()) != vertexCount)
             state.SkipWithError("the generated mesh did not load");
     }
@@ -193,6 +214,10 @@ int main(int argc, char** argv) {
     for (const int size : sizes) {
         benchmark::RegisterBenchmark(("load/" + countName(size)).c_str(), loadGenerated, size)
             ->Unit(benchmark::kMillisecond);
+        if (size == sizes.back())
+            benchmark::RegisterBenchmark(("load/" + countName(size) + "/from_chars").c_str(),
+                                         loadGeneratedWithFromChars, size)
+                ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("rotate/" + countName(size)).c_str(), rotateGenerated, size)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("rotate/contiguous/" + countName(size)).c_str(),
@@ -207,10 +232,15 @@ int main(int argc, char** argv) {
     const Mesh builtIn;
     const std::string builtInSize = std::to_string(builtIn.vertices.size()) + " vertices, " +
                                     std::to_string(builtIn.faces.size()) + " faces";
-    FigureTable table;
+    FigureTable table(!options.smoke);
     addComparison(table, results, "Loading the built-in mesh (" + builtInSize + ")", "load/builtin",
                   "std::from_chars parse of the same bytes into the same records",
-                  "load/builtin/from_chars", 8, builtInBytes());
+                  "load/builtin/from_chars", 1.5, builtInBytes());
+    const GeneratedMesh& largest = generatedMesh(sizes.back());
+    addComparison(table, results, "Loading " + countName(sizes.back()) + " generated vertices",
+                  "load/" + countName(sizes.back()),
+                  "std::from_chars parse of the same files, mapped, into the same records",
+                  "load/" + countName(sizes.back()) + "/from_chars", 1.5, largest.bytes());
     addComparison(table, results, "Rotation step over the built-in mesh", "rotate/builtin",
                   "same arithmetic over a contiguous array", "rotate/builtin/contiguous", 1.5);
     addFlatness(table, results, "Loading generated meshes", "load", sizes, 1.5);

@@ -153,13 +153,17 @@ viewer_kb="$(median_column 1)"
 baseline_kb="$(median_column 2)"
 memory_ratio="$(median_column 3)"
 
+# The smoke run's inputs are too small to judge a goal by: its rows state the goals, marked n/a.
+judged=yes
+[ "$mode" = "--smoke" ] && judged=""
 row() { # figure value baseline-name baseline-value ratio goal (0: only reported)
-    awk -v figure="$1" -v value="$2" -v name="$3" -v base="$4" -v ratio="$5" -v goal="$6" 'BEGIN {
+    awk -v figure="$1" -v value="$2" -v name="$3" -v base="$4" -v ratio="$5" -v goal="$6" \
+        -v judged="$judged" 'BEGIN {
         if (goal == 0)
             printf "| %s | %s | %s | %s | %.3f× | report | – |\n", figure, value, name, base, ratio
         else
             printf "| %s | %s | %s | %s | %.3f× | ≤ %.2f× | %s |\n", figure, value, name, base,
-                ratio, goal, (ratio <= goal) ? "yes" : "**no**" }'
+                ratio, goal, (judged == "") ? "n/a (smoke)" : (ratio <= goal) ? "yes" : "**no**" }'
 }
 column_median() { # file column
     awk -v c="$2" '{ print $c }' "$1" | median
@@ -169,7 +173,7 @@ mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
 {
     row "Start-up to first frame, median of $((rounds * runs)) runs ($rounds rounds)" \
         "$(ms "$viewer_seconds")" "an empty QOpenGLWidget window" "$(ms "$baseline_seconds")" \
-        "$startup_ratio" 1.10
+        "$startup_ratio" 1.03
     row "Start-up peak memory, median of $memory_runs runs" "$(mb "$viewer_kb")" \
         "an empty QOpenGLWidget window" "$(mb "$baseline_kb")" "$memory_ratio" 1.08
 } >>"$rows"
@@ -193,7 +197,7 @@ mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
         "$(ms "$(column_median "$work/loads" 1)")" \
         "the text stream's line reads and the same conversions alone" \
         "$(ms "$(column_median "$work/loads" 2)")" \
-        "$(awk '{ print $1 / $2 }' "$work/loads" | median)" 1.05
+        "$(awk '{ print $1 / $2 }' "$work/loads" | median)" 0.5
     if [ -f "$work/phases" ]; then
         # Columns: largest mesh (built, show, first frame, frame), head (the same), empty window.
         phase="Start-up with $largest vertices compiled in, median of $rounds"

@@ -21,6 +21,10 @@
 //   list, are skipped. A file with skipped lines gets one info line, "<path>: skipped N lines
 //   with fewer than three fields" (the index file's goes on "or a vertex index out of range").
 // It never reads outside either list and never throws; it loads what it can.
+// Lines and numbers mean what the toolkit's text stream and conversions make of them. Lines of
+// plain ASCII are read straight from the file's bytes, mapped in place (a compiled-in file is
+// not copied), and plain decimal fields converted there with the same result to the bit; any
+// other field, and every line from the first byte outside ASCII on, goes through the toolkit.
 class Mesh {
 public:
     static const QString builtInVertexPath; // ":data/data/face-vertices.txt"

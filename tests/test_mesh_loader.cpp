@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTest>
+#include <QTextCodec>
 
 #include <limits>
 #include <map>
@@ -21,6 +22,24 @@ QString quotedWorkingDirectory() {
 const QByteArray fiveVertices = "0,0,0\n1,0,0\n2,0,0\n3,0,0\n4,0,0\n";
 
 const QString loaderCorpus = QStringLiteral("fuzz/corpus/loader");
+
+// Signs, leading zeros, the ends of a double's range, subnormals, 17 digits and more, "inf" and
+// "nan" in their spellings, white space, forms only one of the two conversions takes, digits and
+// spaces outside ASCII, and fields that are no number at all; split at '|'.
+const QByteArrayList fieldsOfEveryForm =
+    QByteArray("0|-0|+0|-0.0|-0e-400|1|-1|+1|007|-007.50|0.5|.5|-.5|1.|1.e5|1e5|1E5|1e+5|1e-5|"
+               "1e0005|1e|1e+|e5|-|"
+               "1.7976931348623157e308|1.7976931348623158e308|1.7976931348623159e308|1e308|1e309|"
+               "-1e309|2.2250738585072014e-308|4.9406564584124654e-324|3e-324|"
+               "2.4703282292062328e-324|2.4703282292062327e-324|1e-400|-1e-400|"
+               "0e99999999999999999999|0.10000000000000001|9007199254740993|"
+               "123456789012345678901234567890123456789|"
+               "1.00000000000000011102230246251565404236316680908203125|"
+               "1.00000000000000011102230246251565404236316680908203126|"
+               "2147483647|2147483648|-2147483648|-2147483649|999999999|1000000000|-999999999|"
+               "inf|-inf|+inf|INF|infinity|nan|NaN|-nan|0x1|0x1p3|1_0|"
+               " 1|1 |\t1|1\r|1 2||\xc2\xa0\x31|1\xe2\x80\x83|\xd9\xa1|\xef\xbc\x91|\x01|a")
+        .split('|');
 
 } // namespace
 
@@ -99,6 +118,66 @@ private slots:
                  (QStringList{quotedWorkingDirectory(),
                               fixture.indexPath() + ": skipped 4 lines with fewer than three "
                                                     "fields or a vertex index out of range"}));
+    }
+
+    // Each field reads as the toolkit's conversion reads it, to the bit, whether the loader reads
+    // it from the bytes itself (the plain forms) or leaves it to the toolkit.
+    void readsFieldsAsTheToolkitConverts_data() {
+        QTest::addColumn<QByteArray>("field");
+        for (const QByteArray& field : fieldsOfEveryForm)
+            QTest::newRow(field.constData()) << field;
+    }
+
+    void readsFieldsAsTheToolkitConverts() {
+        QFETCH(QByteArray, field);
+        const QString text = QTextCodec::codecForLocale()->toUnicode(field);
+        bool converted = false;
+        const double coordinate = text.toDouble(&converted);
+        const int index = text.toInt(nullptr, 10);
+
+        LogCapture log;
+        const auto mesh = meshFrom(field + ",0.5," + field + "\n" + fiveVertices,
+                                   field + ",1,2\n" + field + ",3," + field + "\r\n");
+        const Coordinates vertices = coordinatesOf(*mesh);
+        QCOMPARE(int(vertices.size()), 6);
+        const double expected = converted ? coordinate : 0.0;
+        QVERIFY(sameBits({vertices[0]}, {{expected, 0.5, expected}}));
+        const Corners expectedFaces =
+            index >= 0 && index < 6 ? Corners{{index, 1, 2}, {index, 3, index}} : Corners{};
+        QCOMPARE(cornersOf(*mesh), expectedFaces);
+    }
+
+    // Lines are read from the bytes up to the first that holds a byte outside ASCII; from there
+    // the toolkit reads on, past its first buffer of the file too, and decodes what it finds in
+    // the locale's encoding (UTF-8 here): a no-break space is white space around a number, a
+    // byte-order mark after the start spoils its field.
+    void readsOnThroughTheToolkitFromAByteOutsideAscii_data() {
+        QTest::addColumn<int>("plainLines");
+        for (const int lines : {0, 1, 2000})
+            QTest::newRow(qPrintable(QString("after %1 plain lines").arg(lines))) << lines;
+    }
+
+    void readsOnThroughTheToolkitFromAByteOutsideAscii() {
+        QFETCH(int, plainLines);
+        QTextCodec* const previous = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        QByteArray plain;
+        Coordinates expected;
+        for (int i = 0; i < plainLines; ++i) {
+            plain += QByteArray::number(i) + ",-0,1e-5\r\n";
+            expected.push_back({double(i), -0.0, 1e-5});
+        }
+        LogCapture log;
+        const auto mesh = meshFrom(plain + "\xc2\xa0"
+                                           "1,2,3\n4,5\n"
+                                           "\xef\xbb\xbf"
+                                           "6,7,8\r\n-0,9.5,-1e-5\n",
+                                   "0,1,2\n");
+        QTextCodec::setCodecForLocale(previous);
+        expected.insert(expected.end(), {{1, 2, 3}, {0, 7, 8}, {-0.0, 9.5, -1e-5}});
+        QVERIFY(sameBits(coordinatesOf(*mesh), expected));
+        QCOMPARE(log.infoTexts().size(), 2); // the working directory, the one short line
+        QVERIFY(log.infoTexts()[1].endsWith("skipped 1 lines with fewer than three fields"));
     }
 
     // The fuzzer's seeds load to exactly what they loaded to when they were recorded, bit for

@@ -16,11 +16,11 @@ std::string printed(const char* format, double value) {
 
 void FigureTable::add(std::string figure, std::string value, std::string baseline,
                       std::string baselineValue, double ratio, double goal) {
-    const bool met = ratio <= goal;
+    const char* met = ratio <= goal ? "yes" : "**no**";
     rows.push_back({std::move(figure), std::move(value), std::move(baseline),
                     std::move(baselineValue), printed("%.3f×", ratio),
                     goal > 0 ? printed("≤ %.2f×", goal) : "report",
-                    goal > 0 ? (met ? "yes" : "**no**") : "–"});
+                    goal > 0 ? (judged ? met : "n/a (smoke)") : "–"});
 }
 
 void FigureTable::printHeader(std::ostream& out) {

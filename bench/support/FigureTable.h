@@ -8,6 +8,11 @@
 // their costs and the goal for it, as Markdown rows.
 class FigureTable {
 public:
+    // A table of figures from inputs too small to judge a goal by (--smoke) states the goals but
+    // marks none met or missed.
+    explicit FigureTable(bool judged = true)
+        : judged(judged) {}
+
     // A goal of 0 means the figure is only reported.
     void add(std::string figure, std::string value, std::string baseline, std::string baselineValue,
              double ratio, double goal = 0);
@@ -20,6 +25,7 @@ private:
     static void printHeader(std::ostream& out);
     void printRows(std::ostream& out) const;
 
+    bool judged;
     std::vector<std::vector<std::string>> rows;
 };
 

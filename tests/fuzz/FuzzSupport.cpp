@@ -1,24 +1,34 @@
 #include "FuzzSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace fuzz {
 
 int infoLines = 0;
+QStringList infoTexts;
 
 namespace {
-void countAndDrop(QtMsgType type, const QMessageLogContext&, const QString&) {
-    if (type == QtInfoMsg)
+void countAndDrop(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtInfoMsg) {
         ++infoLines;
+        infoTexts << text;
+    }
 }
 } // namespace
 
 void countInfoLines() {
     qInstallMessageHandler(countAndDrop);
+}
+
+void resetLog() {
+    infoLines = 0;
+    infoTexts.clear();
 }
 
 const QTemporaryDir& scratchFolder() {
@@ -30,6 +40,32 @@ const QTemporaryDir& scratchFolder() {
         std::abort();
     }
     return dir;
+}
+
+namespace {
+void writeFile(const QString& path, const char* data, size_t size) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(data, qint64(size)) != qint64(size)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::abort();
+    }
+}
+} // namespace
+
+MeshInput writeMeshInput(const std::uint8_t* bytes, size_t size) {
+    const char* data = reinterpret_cast<const char*>(bytes);
+    const char* nul = std::find(data, data + size, '\0');
+    const char* index = nul == data + size ? nul : nul + 1;
+    MeshInput input{data,
+                    size_t(nul - data),
+                    index,
+                    size_t(data + size - index),
+                    scratchFolder().filePath("face-vertices.txt"),
+                    scratchFolder().filePath("face-index.txt")};
+    writeFile(input.vertexPath, input.vertexBytes, input.vertexSize);
+    writeFile(input.indexPath, input.indexBytes, input.indexSize);
+    return input;
 }
 
 void check(bool condition, const char* what) {

@@ -39,7 +39,7 @@ void checkWritten(const meshimport::TriangleMesh& mesh) {
 }
 
 void checkLoadedBack(const meshimport::TriangleMesh& written, const QString& output) {
-    infoLines = 0;
+    resetLog();
     const Mesh mesh(output + "/" + meshtext::vertexFileName,
                     output + "/" + meshtext::indexFileName);
     check(infoLines == 1, "the viewer skipped lines of the written files");
