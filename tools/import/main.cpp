@@ -3,6 +3,7 @@
 // which: see printUsage and the man page.
 
 #include "ModelImport.h"
+#include "StandardError.h"
 #include "StopSignals.h"
 
 #include <cerrno>
@@ -53,7 +54,8 @@ void printUsage(std::ostream& out) {
         << "Exit status: 0 the new pair is in place; 1 the model was not imported (refused,\n"
         << "or its reader crashed, stopped making progress or needed too much memory);\n"
         << "2 wrong command line; 3 OUTPUT_DIR could not be written; 4 the pair is in place\n"
-        << "but standard output could not be written; 128+N stopped by signal N.\n";
+        << "but standard output or standard error could not be written; 128+N stopped by\n"
+        << "signal N.\n";
 }
 
 // Writes all of text to a descriptor, unbuffered, so that a failure is seen where it happens;
@@ -74,7 +76,7 @@ int writeAll(int descriptor, const std::string& text) {
 }
 
 void sayError(const std::string& about, const std::string& what) {
-    writeAll(STDERR_FILENO, std::string(programName) + ": " + about + ": " + what + "\n");
+    meshimport::StandardError::write(std::string(programName) + ": " + about + ": " + what + "\n");
 }
 
 std::string counted(std::size_t count, const char* noun) {
@@ -272,5 +274,6 @@ int main(int argc, char* argv[]) {
                              std::strerror(failure));
         return notReported;
     }
-    return 0;
+    // A progress line lost on the way: the pair is in place, but not all was said.
+    return meshimport::StandardError::failed() ? notReported : 0;
 }

@@ -66,6 +66,31 @@ std::string sheetObj(int rows) {
     return obj.str();
 }
 
+// A binary STL sheet of rows x rows vertices: 2 (rows - 1)^2 triangles of 50 bytes.
+std::string sheetStl(int rows) {
+    std::string stl(80, '\0');
+    const auto put = [&stl](const auto value) {
+        stl.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    put(std::uint32_t(2 * (rows - 1) * (rows - 1)));
+    const auto corner = [&put](int i, int j) {
+        put(float(i));
+        put(float(j));
+        put(float((i * j) % 7));
+    };
+    for (int j = 0; j + 1 < rows; ++j)
+        for (int i = 0; i + 1 < rows; ++i) {
+            for (const int k : {0, 1}) {
+                put(0.0f), put(0.0f), put(0.0f); // the normal, which no reader needs
+                corner(i, j);
+                k == 0 ? corner(i + 1, j) : corner(i + 1, j + 1);
+                k == 0 ? corner(i + 1, j + 1) : corner(i, j + 1);
+                put(std::uint16_t(0));
+            }
+        }
+    return stl;
+}
+
 TEST(Cli, HelpGoesToStandardOutput) {
     const ImporterRun run = runImporter({"--help"});
     EXPECT_EQ(run.exitCode, 0);
@@ -254,6 +279,47 @@ TEST(Cli, SaysSoWhenItsOutputIsClosed) {
     EXPECT_EQ(linesOf(readFile(folder / "face-index.txt"), "\r\n").size(), 12u);
     EXPECT_EQ(entriesOf(folder.path()).size(), 2u);
 }
+
+struct ClosedErrorCase {
+    const char* name;
+    importtest::Output output;
+};
+
+class ClosedStandardError : public testing::TestWithParam<ClosedErrorCase> {};
+
+// Large enough that progress is told on standard error while it is read, merged and written.
+TEST_P(ClosedStandardError, NeverStopsAnImportButTheStatusSaysALineWasLost) {
+    TemporaryFolder folder;
+    constexpr int rows = 710;
+    constexpr std::size_t triangles = 2 * (rows - 1) * (rows - 1);
+    static_assert(triangles > 1'000'000);
+    writeFile(folder / "sheet.stl", sheetStl(rows));
+    const fs::path output = folder.path() / "out";
+
+    const ImporterRun run =
+        runImporter({"--up", "z", folder / "sheet.stl", output.string()}, GetParam().output);
+
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_NE(run.out.find(": " + std::to_string(rows * rows) + " vertices, " +
+                           std::to_string(triangles) + " triangles;"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(linesOf(readFile(output / "face-index.txt"), "\r\n").size(), triangles);
+    EXPECT_EQ(entriesOf(output), (std::set<std::string>{"face-index.txt", "face-vertices.txt"}));
+
+    // A refusal still says so in its status, with nowhere to say why.
+    const ImporterRun refused =
+        runImporter({fixture("empty.obj"), output.string()}, GetParam().output);
+    EXPECT_EQ(refused.signal, 0);
+    EXPECT_EQ(refused.exitCode, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ClosedStandardError,
+    testing::Values(ClosedErrorCase{"ClosedPipe", importtest::Output::closedErrorPipe},
+                    ClosedErrorCase{"FullDevice", importtest::Output::fullError}),
+    [](const testing::TestParamInfo<ClosedErrorCase>& info) { return info.param.name; });
 
 // Waits until a file whose name starts with prefix appears in folder.
 void waitForFile(const fs::path& folder, const std::string& prefix) {
