@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <sstream>
@@ -320,6 +321,72 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ClosedErrorCase{"ClosedPipe", importtest::Output::closedErrorPipe},
                     ClosedErrorCase{"FullDevice", importtest::Output::fullError}),
     [](const testing::TestParamInfo<ClosedErrorCase>& info) { return info.param.name; });
+
+// Several runs at once into a folder whose parents do not exist yet: each makes what is
+// missing or finds it made, and they take turns at the pair.
+TEST(Cli, RunsAtOnceIntoAMissingNestedFolderTakeTurns) {
+    TemporaryFolder folder;
+    const std::string output = folder / "a/b/c/d";
+    std::vector<ImporterRun> runs(8);
+    std::vector<std::thread> importers;
+    for (ImporterRun& run : runs)
+        importers.emplace_back([&run, &output] {
+            run = runImporter({fixture("box.stl"), output});
+        });
+    for (std::thread& importer : importers)
+        importer.join();
+
+    for (const ImporterRun& run : runs)
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(linesOf(readFile(output + "/face-index.txt"), "\r\n").size(), 12u);
+    EXPECT_EQ(entriesOf(output), (std::set<std::string>{"face-index.txt", "face-vertices.txt"}));
+}
+
+struct HostileJournalCase {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+class HostileJournal : public testing::TestWithParam<HostileJournalCase> {};
+
+// Read within a small fixed size, whatever stands in its place: refused in one line, with the
+// folder as it was.
+TEST_P(HostileJournal, IsRefusedWithoutReadingIt) {
+    TemporaryFolder folder;
+    writeOldPair(folder.path());
+    const fs::path journal = folder.path() / ".meshalon-import-journal";
+    GetParam().make(journal);
+
+    const ImporterRun run = runImporter({fixture("box.stl"), folder.path().string()});
+
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err.rfind("meshalon-import: " + journal.string() + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("; check the pair by hand, then remove the journal; " +
+                           folder.path().string() + " is left as it was\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(linesOf(run.err, "\n").size(), 1u);
+    EXPECT_LT(run.peakKilobytes, 256 * 1024);
+    EXPECT_EQ(readFile(folder / "face-vertices.txt"), oldVertices);
+    EXPECT_EQ(readFile(folder / "face-index.txt"), oldIndex);
+    EXPECT_EQ(
+        entriesOf(folder.path()),
+        (std::set<std::string>{".meshalon-import-journal", "face-index.txt", "face-vertices.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, HostileJournal,
+    testing::Values(HostileJournalCase{"EightGigabytesSparse",
+                                       [](const fs::path& journal) {
+                                           writeFile(journal, "meshalon pair replacement 1\n");
+                                           fs::resize_file(journal, std::uintmax_t{8} << 30);
+                                       }},
+                    // Read without waiting for a writer that never comes.
+                    HostileJournalCase{"AFifo",
+                                       [](const fs::path& journal) {
+                                           ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+                                       }}),
+    [](const testing::TestParamInfo<HostileJournalCase>& info) { return info.param.name; });
 
 // Waits until a file whose name starts with prefix appears in folder.
 void waitForFile(const fs::path& folder, const std::string& prefix) {
