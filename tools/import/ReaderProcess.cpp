@@ -104,8 +104,8 @@ void sendMesh(const TriangleMesh& mesh) {
     sendInPieces(mesh.triangles.data(), mesh.triangles.size() * sizeof(meshtext::Triangle));
 }
 
-// Called from inside operator new: allocates nothing, and does not return.
-void memoryExceeded(std::uint64_t, std::uint64_t limit) {
+// Called from inside an allocation: allocates nothing, and does not return.
+void memoryExceeded(std::uint64_t limit) {
     struct {
         Header header;
         std::uint64_t limit;
@@ -151,7 +151,8 @@ runChild(const std::function<TriangleMesh(const std::function<void(const std::st
     } catch (const ImportError& error) {
         sendRefusal(error.file(), error.reason());
     } catch (const std::bad_alloc&) {
-        sendHeader(Message::outOfMemory, 0);
+        // Under the bound, the system refuses only what goes past it.
+        memoryExceeded(MemoryBudget::limit());
     }
     ::_exit(1);
 }
