@@ -25,7 +25,7 @@ TriangleMesh readAndMerge(const std::string& modelPath, const ImportOptions& opt
                           const Progress& progress, const ModelReader::FilesOpened& filesOpened) {
     try {
         // The reader holds assimp's copy of the scene: let it go once merged.
-        ModelReader reader(filesOpened);
+        ModelReader reader(options.allowOutside, filesOpened);
         const aiScene& scene = reader.read(modelPath);
         const std::size_t triangles = triangleCountOf(scene);
         if (triangles > options.progressAbove && progress)

@@ -18,6 +18,8 @@ struct ImportOptions {
     std::uint64_t maxVertices = viewerVertexLimit;
     UpAxis up = UpAxis::y;
     ReadBounds bounds;
+    // Whether the model may name files outside its folder and its subfolders.
+    bool allowOutside = false;
     // Told what happens next while a model of more than progressAbove triangles is worked
     // on; may be empty.
     std::function<void(const std::string&)> progress;

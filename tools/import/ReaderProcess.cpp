@@ -348,6 +348,10 @@ ChildWatch::Wait receive(ChildWatch& watch, ReadOutcome& outcome,
 void filesOpenedInChild(std::uint64_t bytes, int files) {
     childFileBytes = bytes;
     childFiles = files;
+    // A file the model names is charged before any of it is read: one that the bound as it
+    // stands cannot hold is not read. (The first file opened is the model itself.)
+    if (files > 1 && bytes > MemoryBudget::limit())
+        memoryExceeded(MemoryBudget::limit());
     MemoryBudget::raiseTo(childBounds.memoryFor(bytes));
 }
 

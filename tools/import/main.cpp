@@ -46,6 +46,8 @@ void printUsage(std::ostream& out) {
         << "  --memory-limit GB    end the reader when it holds more than GB gigabytes\n"
         << "                       (default: 40 bytes for each byte of the model's files,\n"
         << "                       at least 2 GB)\n"
+        << "  --allow-outside      let the model name files outside its folder (by\n"
+        << "                       default refused)\n"
         << "  -h, --help           print this and exit\n"
         << "\n"
         << "To compile the mesh into the viewer, configure Meshalon with\n"
@@ -162,6 +164,7 @@ CommandLine parse(int argc, char* argv[]) {
     const option longOptions[] = {{"up", required_argument, nullptr, 'u'},
                                   {"stall-timeout", required_argument, nullptr, 's'},
                                   {"memory-limit", required_argument, nullptr, 'm'},
+                                  {"allow-outside", no_argument, nullptr, 'o'},
                                   {"help", no_argument, nullptr, 'h'},
                                   {nullptr, 0, nullptr, 0}};
     const auto wrong = [](const std::string& what) {
@@ -193,6 +196,9 @@ CommandLine parse(int argc, char* argv[]) {
                 wrong(std::string("--memory-limit takes a number of gigabytes, not \"") + optarg +
                       "\"");
             line.options.bounds.fixed = std::uint64_t(number * 1e9);
+            break;
+        case 'o':
+            line.options.allowOutside = true;
             break;
         case ':':
             wrong(std::string(argv[optind - 1]) + " needs a value");

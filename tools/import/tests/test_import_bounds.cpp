@@ -42,6 +42,29 @@ std::string zglBomb(std::size_t elements) {
     return "\x78\x9c" + packed;
 }
 
+const std::string triangleObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+// A glTF 2 model of one triangle whose 36 bytes of positions are in the file at uri.
+std::string gltfNaming(const std::string& uri) {
+    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+        "nodes": [{"mesh": 0}], "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+        "buffers": [{"uri": ")" +
+           uri + R"(", "byteLength": 36}], "bufferViews": [{"buffer": 0, "byteLength": 36}],
+        "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+                       "min": [0, 0, 0], "max": [1, 1, 0]}]})";
+}
+
+std::string trianglePositions() {
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    return std::string(reinterpret_cast<const char*>(corners), sizeof corners);
+}
+
+// Twelve gigabytes that take no room on the disk.
+void writeSparse(const fs::path& path) {
+    writeFile(path, "");
+    fs::resize_file(path, std::uintmax_t{12'000'000'000});
+}
+
 struct BoundCase {
     const char* name;
     // Makes the model and what it names in the folder (the model's own is folder/model);
@@ -50,7 +73,9 @@ struct BoundCase {
     std::vector<std::string> options;
     int exitCode;
     std::string line; // a part of the line: of standard output for 0, of standard error else
-    double boundGigabytes = 0; // the memory bound set, for the reader's peak
+    // The most the reader's peak may be: 10% over the bound where it reaches the bound, less
+    // where what it names must be refused before it is read; 0 for no check.
+    double peakGigabytes = 0;
 };
 
 void PrintTo(const BoundCase& bound, std::ostream* out) {
@@ -66,7 +91,66 @@ const std::vector<BoundCase> boundCases = {
      {"--memory-limit", "0.5"},
      1,
      "the model reader would need more than 0.5 GB for a file of ",
-     0.5},
+     1.1 * 0.5},
+    // A few hundred bytes naming twelve gigabytes beside them: refused before any is read.
+    {"GltfBufferOfTwelveGigabytes",
+     [](const fs::path& folder) {
+         writeSparse(folder / "model/big.bin");
+         writeFile(folder / "model/model.gltf", gltfNaming("big.bin"));
+         return (folder / "model/model.gltf").string();
+     },
+     {},
+     1,
+     "the model reader would need more than 2 GB for 2 files of 120000",
+     0.1},
+    {"ObjMaterialsOfTwelveGigabytes",
+     [](const fs::path& folder) {
+         writeSparse(folder / "model/big.mtl");
+         writeFile(folder / "model/model.obj", "mtllib big.mtl\n" + triangleObj);
+         return (folder / "model/model.obj").string();
+     },
+     {},
+     1,
+     "the model reader would need more than 2 GB for 2 files of 120000",
+     0.1},
+    {"UriOutOfTheFolder",
+     [](const fs::path& folder) {
+         writeFile(folder / "outside.bin", trianglePositions());
+         writeFile(folder / "model/model.gltf", gltfNaming("../outside.bin"));
+         return (folder / "model/model.gltf").string();
+     },
+     {},
+     1,
+     "/outside.bin, outside the model's folder "},
+    {"UriOutOfTheFolderAllowed",
+     [](const fs::path& folder) {
+         writeFile(folder / "outside.bin", trianglePositions());
+         writeFile(folder / "model/model.gltf", gltfNaming("../outside.bin"));
+         return (folder / "model/model.gltf").string();
+     },
+     {"--allow-outside"},
+     0,
+     ": 3 vertices, 1 triangle; bounding box (0, 0, 0) to (1, 1, 0)"},
+    {"UriIntoASubfolder",
+     [](const fs::path& folder) {
+         fs::create_directory(folder / "model/buffers");
+         writeFile(folder / "model/buffers/triangle.bin", trianglePositions());
+         writeFile(folder / "model/model.gltf", gltfNaming("buffers/triangle.bin"));
+         return (folder / "model/model.gltf").string();
+     },
+     {},
+     0,
+     ": 3 vertices, 1 triangle; bounding box (0, 0, 0) to (1, 1, 0)"},
+    {"SymlinkOutOfTheFolder",
+     [](const fs::path& folder) {
+         writeFile(folder / "secret.mtl", "newmtl secret\n");
+         fs::create_symlink("../secret.mtl", folder / "model/materials.mtl");
+         writeFile(folder / "model/model.obj", "mtllib materials.mtl\n" + triangleObj);
+         return (folder / "model/model.obj").string();
+     },
+     {},
+     1,
+     "/model/materials.mtl, which is "},
 };
 
 class HostileBounds : public testing::TestWithParam<BoundCase> {};
@@ -91,9 +175,9 @@ TEST_P(HostileBounds, HoldTheReader) {
         EXPECT_FALSE(fs::exists(folder / "out"));
     }
 #ifndef MESHALON_SANITIZED // whose quarantine and shadow memory are not the reader's
-    if (bound.boundGigabytes > 0) {
-        EXPECT_LE(double(run.peakKilobytes) * 1024, 1.1 * bound.boundGigabytes * 1e9)
-            << "the reader's peak against its bound";
+    if (bound.peakGigabytes > 0) {
+        EXPECT_LE(double(run.peakKilobytes) * 1024, bound.peakGigabytes * 1e9)
+            << "the reader's peak, against what it may be";
     }
 #endif
 }
