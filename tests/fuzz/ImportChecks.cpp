@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace fuzz {
@@ -32,6 +34,9 @@ void checkWritten(const meshimport::TriangleMesh& mesh) {
         highest = std::max(highest, p.y);
     }
     check(lowest == -0.5 && highest == 0.5, "height not 1 about the origin");
+    std::set<std::string> lines;
+    for (const meshtext::Point& p : mesh.vertices)
+        check(lines.insert(meshtext::vertexLine(p)).second, "two vertices written the same");
 }
 
 void checkLoadedBack(const meshimport::TriangleMesh& written, const QString& output) {

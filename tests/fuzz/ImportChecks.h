@@ -8,7 +8,7 @@
 namespace fuzz {
 
 // Centred, y from -0.5 to 0.5 exactly, every triangle over three different vertices that exist,
-// every vertex used, every coordinate finite.
+// every vertex used, every coordinate finite, no two vertices written as the same line.
 void checkWritten(const meshimport::TriangleMesh& mesh);
 
 // The pair written into output, read by the viewer: every vertex and triangle, no line skipped,

@@ -3,6 +3,7 @@
 #include "ImportError.h"
 #include "ModelReader.h"
 #include "SceneMerger.h"
+#include "WrittenJoin.h"
 
 #include <assimp/scene.h>
 
@@ -50,7 +51,7 @@ ImportedMesh fit(TriangleMesh mesh, const std::string& modelPath, const ImportOp
         ImportedMesh result;
         result.sourceBox = boundingBoxOf(mesh.vertices);
         turnUpright(mesh, options.up);
-        normalise(mesh);
+        normaliseAsWritten(mesh);
         result.mesh = std::move(mesh);
         return result;
     } catch (const ImportError& error) {

@@ -3,6 +3,7 @@
 #include "ImportError.h"
 #include "MeshText.h"
 #include "ModelFiles.h"
+#include "ProgressBeat.h"
 #include "SharedProgress.h"
 
 #include <assimp/ProgressHandler.hpp>
@@ -30,9 +31,9 @@ constexpr int componentsDropped =
 
 // Corners are joined by position, and collapsed triangles dropped, in the merge: across
 // meshes, exactly, and in one pass, where assimp's steps would work per mesh, within a fixed
-// distance of 1e-5 (a whole small model) and with copies of every mesh.
-constexpr unsigned int steps =
-    aiProcess_RemoveComponent | aiProcess_Triangulate | aiProcess_ValidateDataStructure;
+// distance of 1e-5 (a whole small model) and with copies of every mesh. Triangulating comes
+// last, on its own, as assimp orders the steps.
+constexpr unsigned int stepsBefore = aiProcess_ValidateDataStructure | aiProcess_RemoveComponent;
 
 // The readers' and post-processing's own reports, counted when they go further.
 class CountedSteps : public Assimp::ProgressHandler {
@@ -133,7 +134,11 @@ const aiScene& ModelReader::read(const std::string& path) {
     // Before post-processing, which would reject a mesh without faces in words of its own
     // and turn infinite coordinates into NaN.
     checkFaces(*scene, path);
-    scene = importer.ApplyPostProcessing(steps);
+    scene = importer.ApplyPostProcessing(stepsBefore);
+    if (scene != nullptr) {
+        const ProgressBeat busy;
+        scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
+    }
     if (scene == nullptr)
         throw ImportError("cannot read as a model: " + assimpReason(importer), path);
     return *scene;

@@ -110,9 +110,9 @@ bool writeTrianglesFile(const std::string& path, const std::vector<Triangle>& tr
 }
 
 double roundedCoordinate(double value) {
-    const std::string text = formatCoordinate(value);
+    std::array<char, coordinateRoom> text{};
     double parsed = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), parsed);
+    std::from_chars(text.data(), putCoordinate(text.data(), value), parsed);
     return parsed;
 }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +64,30 @@ std::string trianglePositions() {
 void writeSparse(const fs::path& path) {
     writeFile(path, "");
     fs::resize_file(path, std::uintmax_t{12'000'000'000});
+}
+
+// One convex polygon of that many corners, on a circle: assimp triangulates it in time
+// quadratic in the corners, seconds for 20,000, and says nothing meanwhile.
+std::string polygonObj(int corners) {
+    std::ostringstream obj;
+    obj.precision(9);
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2 * M_PI * i / corners;
+        obj << "v " << std::cos(angle) << ' ' << std::sin(angle) << " 0\n";
+    }
+    obj << 'f';
+    for (int i = 1; i <= corners; ++i)
+        obj << ' ' << i;
+    obj << '\n';
+    return obj.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 struct BoundCase {
@@ -151,6 +176,27 @@ const std::vector<BoundCase> boundCases = {
      {},
      1,
      "/model/materials.mtl, which is "},
+    // Triangulating is progress too.
+    {"LargePolygon",
+     [](const fs::path& folder) {
+         writeFile(folder / "model/polygon.obj", polygonObj(20'000));
+         return (folder / "model/polygon.obj").string();
+     },
+     {"--stall-timeout", "1"},
+     0,
+     ": 20000 vertices, "},
+    // Vertex 5 is a ten-millionth from vertex 3, which six digits write the same: the sliver
+    // over both goes, and one line is left for them.
+    {"NearVertices",
+     [](const fs::path& folder) {
+         writeFile(folder / "model/square.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                                "v 1.0000001 1 0\nf 1 2 3\nf 1 3 4\nf 2 5 3\n");
+         return (folder / "model/square.obj").string();
+     },
+     {},
+     0,
+     ": 4 vertices, 2 triangles; bounding box (0, 0, 0) to (1, 1, 0), written as (-0.5, -0.5, 0) "
+     "to (0.5, 0.5, 0)\n"},
 };
 
 class HostileBounds : public testing::TestWithParam<BoundCase> {};
@@ -173,6 +219,23 @@ TEST_P(HostileBounds, HoldTheReader) {
         << run.err;
     if (bound.exitCode != 0) {
         EXPECT_FALSE(fs::exists(folder / "out"));
+    } else {
+        // The line counts what the files hold: distinct vertex lines, triangles of three.
+        const std::vector<std::string> vertices =
+            linesOf(readFile(folder / "out/face-vertices.txt"));
+        const std::vector<std::string> triangles = linesOf(readFile(folder / "out/face-index.txt"));
+        EXPECT_NE(run.out.find(": " + std::to_string(vertices.size()) + " vertices, " +
+                               std::to_string(triangles.size()) + " triangle"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(std::set<std::string>(vertices.begin(), vertices.end()).size(), vertices.size());
+        for (const std::string& triangle : triangles) {
+            std::istringstream corners(triangle);
+            std::size_t a = 0, b = 0, c = 0;
+            char comma = 0;
+            corners >> a >> comma >> b >> comma >> c;
+            EXPECT_TRUE(a != b && b != c && a != c) << triangle;
+        }
     }
 #ifndef MESHALON_SANITIZED // whose quarantine and shadow memory are not the reader's
     if (bound.peakGigabytes > 0) {
