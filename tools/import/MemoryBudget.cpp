@@ -1,5 +1,6 @@
 #include "MemoryBudget.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>

@@ -136,8 +136,6 @@ std::string readerFailure(const meshimport::ReadOutcome& reading,
                                   : "a file of ") +
                counted(reading.fileBytes, "byte") +
                " and was ended (--memory-limit sets the bound)";
-    case Kind::outOfMemory:
-        return "the model reader ran out of memory";
     default:
         return reading.reason.empty() ? "the model reader ended without an answer (exit status " +
                                             std::to_string(reading.exitStatus) + ")"
