@@ -1,13 +1,18 @@
-// meshalon-import's own malloc, calloc and realloc: glibc's, but an allocation that glibc
-// refuses is told to MemoryBudget first. In the reading child, where the data limit is the
-// memory bound, that ends the child with the bound named, whichever library asked (assimp's
-// XML reader takes its memory with malloc, the rest through operator new, which calls malloc).
-// Linked only into the programs that read models, as an object library. Sanitizer builds keep
-// their own allocator, which counts through its hooks instead.
+// The allocation functions of the programs that read models, linked only into them as an object
+// library. Outside sanitizer builds: glibc's malloc, calloc and realloc, but an allocation that
+// glibc refuses is told to MemoryBudget first; in the reading child, where the data limit is
+// the memory bound, that ends the child with the bound named, whichever library asked
+// (assimp's XML reader takes its memory with malloc, the rest through operator new, which
+// calls malloc). Sanitizer builds count every block through the allocator's hooks, which see
+// it only once it is made: there operator new asks the bound first, so that a reader reserving
+// gigabytes for a header that lies (assimp does, through operator new) is ended before it has
+// them, and before the fuzzer's own limit on a single allocation takes it for a finding.
 
 #include "MemoryBudget.h"
 
 #include <cstddef>
+#include <cstdlib>
+#include <new>
 
 #ifndef MESHALON_SANITIZED
 
@@ -39,5 +44,60 @@ void* realloc(void* block, std::size_t size) noexcept {
 }
 
 } // extern "C"
+
+#else
+
+namespace {
+
+void* allocate(std::size_t size) noexcept {
+    meshimport::MemoryBudget::aboutToAllocate(size);
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+} // namespace
+
+// The replaceable allocation functions of the C++ standard; the aligned ones stay the
+// library's (assimp does not use them).
+void* operator new(std::size_t size) {
+    if (void* block = allocate(size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size);
+}
+
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+
+void operator delete[](void* block) noexcept {
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+
+void operator delete[](void* block, std::size_t) noexcept {
+    std::free(block);
+}
+
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
+
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
 
 #endif

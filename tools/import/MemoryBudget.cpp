@@ -17,23 +17,6 @@ namespace {
 std::atomic<std::uint64_t> bound{0};
 MemoryBudget::Exceeded onExceeded = nullptr;
 
-// A field of /proc/self/status in bytes ("VmData:"), or 0.
-std::uint64_t statusBytes(const char* field) {
-    std::FILE* status = std::fopen("/proc/self/status", "re");
-    if (status == nullptr)
-        return 0;
-    char line[256];
-    unsigned long long kilobytes = 0;
-    const std::size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::strncmp(line, field, length) == 0) {
-            std::sscanf(line + length, "%llu", &kilobytes);
-            break;
-        }
-    std::fclose(status);
-    return kilobytes * 1024;
-}
-
 #ifdef MESHALON_SANITIZED
 
 std::atomic<std::int64_t> held{0};
@@ -61,6 +44,23 @@ void freed(const volatile void* block) {
 void bind(std::uint64_t) {}
 
 #else
+
+// A field of /proc/self/status in bytes ("VmData:"), or 0.
+std::uint64_t statusBytes(const char* field) {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr)
+        return 0;
+    char line[256];
+    unsigned long long kilobytes = 0;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::strncmp(line, field, length) == 0) {
+            std::sscanf(line + length, "%llu", &kilobytes);
+            break;
+        }
+    std::fclose(status);
+    return kilobytes * 1024;
+}
 
 // What the child held when it started, from its parent: the bound is on top of it.
 std::uint64_t dataAtStart = 0;
@@ -109,6 +109,15 @@ std::uint64_t MemoryBudget::limit() {
 void MemoryBudget::refused() {
     if (onExceeded != nullptr)
         onExceeded(bound.load(std::memory_order_relaxed));
+}
+
+void MemoryBudget::aboutToAllocate([[maybe_unused]] std::size_t size) {
+#ifdef MESHALON_SANITIZED
+    const std::int64_t now = held.load(std::memory_order_relaxed) + std::int64_t(size);
+    if (onExceeded != nullptr && now > 0 &&
+        std::uint64_t(now) > bound.load(std::memory_order_relaxed))
+        onExceeded(bound.load(std::memory_order_relaxed));
+#endif
 }
 
 std::uint64_t MemoryBudget::peak() {

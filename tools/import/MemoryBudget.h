@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace meshimport {
@@ -24,6 +25,10 @@ public:
     static std::uint64_t limit();
     // The system refused an allocation: past the bound, once started. Allocates nothing.
     static void refused();
+    // An allocation of size is about to be made: where the bound is counted, one that would
+    // pass it ends the child before it is made (a reader that reserves gigabytes it never
+    // touches must not get them, not even as address space).
+    static void aboutToAllocate(std::size_t size);
     // The most held at once since start(): counted where the sanitizer's allocator counts,
     // otherwise the growth of the address space at its peak.
     static std::uint64_t peak();
