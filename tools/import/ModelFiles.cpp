@@ -58,7 +58,7 @@ bool isInside(const fs::path& file, const fs::path& folder) {
 } // namespace
 
 ModelFiles::ModelFiles(const std::string& modelPath, bool allowOutside, Opened opened)
-    : folder(resolved(fs::path(resolved(modelPath)).parent_path().string()))
+    : folder(fs::path(resolved(modelPath)).parent_path().string())
     , allowOutside(allowOutside)
     , opened(std::move(opened)) {}
 
