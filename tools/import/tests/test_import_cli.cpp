@@ -286,6 +286,10 @@ struct ClosedErrorCase {
     importtest::Output output;
 };
 
+void PrintTo(const ClosedErrorCase& error, std::ostream* out) {
+    *out << error.name;
+}
+
 class ClosedStandardError : public testing::TestWithParam<ClosedErrorCase> {};
 
 // Large enough that progress is told on standard error while it is read, merged and written.
@@ -347,6 +351,10 @@ struct HostileJournalCase {
     std::function<void(const fs::path&)> make;
 };
 
+void PrintTo(const HostileJournalCase& journal, std::ostream* out) {
+    *out << journal.name;
+}
+
 class HostileJournal : public testing::TestWithParam<HostileJournalCase> {};
 
 // Read within a small fixed size, whatever stands in its place: refused in one line, with the
@@ -366,7 +374,8 @@ TEST_P(HostileJournal, IsRefusedWithoutReadingIt) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(linesOf(run.err, "\n").size(), 1u);
-    EXPECT_LT(run.peakKilobytes, 256 * 1024);
+    // Far below the 8 GB a whole read would take, with room for the sanitizers' own memory.
+    EXPECT_LT(run.peakKilobytes, 1024 * 1024);
     EXPECT_EQ(readFile(folder / "face-vertices.txt"), oldVertices);
     EXPECT_EQ(readFile(folder / "face-index.txt"), oldIndex);
     EXPECT_EQ(
