@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace meshimport {
@@ -16,8 +17,8 @@ using meshtext::Point;
 
 constexpr std::uint32_t unused = UINT32_MAX;
 
-// Runs work(part, parts) on parts threads, this one among them: the join costs a few tenths
-// of a second on five million triangles, most of it spread this way.
+// Runs work(part, parts) on parts threads, this one among them: spread this way, the join
+// costs a tenth of a second on five million triangles.
 template <typename Work> void inParts(std::size_t parts, const Work& work) {
     std::vector<std::thread> helpers;
     for (std::size_t part = 1; part < parts; ++part)
@@ -48,32 +49,30 @@ bool same(const Point& a, const Point& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-// The first vertex written as each line, found through a table of vertex numbers (plus one;
-// 0 is an empty slot) in as many regions as there are threads: a vertex goes to the region
-// its hash picks, and each thread fills one region, in the vertices' order. Four bytes a slot
-// and about 1.7 slots a vertex: the table is the only memory the join adds to the mesh's.
+// The first vertex written as each line, found through one table of vertex numbers (plus one;
+// 0 is an empty slot) that all threads fill at once, each from a range of the vertices: a
+// slot keeps the lowest number written as its line, whichever thread came first. Four bytes a
+// slot and 1.5 to 3 slots a vertex: the table is the only memory the join adds to the mesh's.
 class FirstWritten {
 public:
     explicit FirstWritten(const std::vector<Point>& vertices)
-        : vertices(vertices)
-        , parts(partsFor(vertices.size())) {
+        : vertices(vertices) {
         std::size_t slots = 1;
-        while (slots < vertices.size() + vertices.size() / 2 + parts)
+        while (slots < vertices.size() + vertices.size() / 2 + 1)
             slots *= 2;
-        while (slots % parts != 0) // parts need not be a power of two
-            ++slots;
-        table.assign(slots, 0);
-        regionSlots = slots / parts;
+        mask = slots - 1;
+        table.reset(new std::atomic<std::uint32_t>[slots]()); // zeroed
     }
 
-    // Fills the table; true when some vertex is written as an earlier one is.
+    // Fills the table; true when some vertex is written as another one is.
     bool fill() {
         std::atomic<bool> anyJoined{false};
-        inParts(parts, [&](std::size_t part, std::size_t) {
+        inParts(partsFor(vertices.size()), [&](std::size_t part, std::size_t parts) {
+            const std::size_t each = vertices.size() / parts + 1;
             bool joined = false;
-            for (std::uint32_t i = 0; i < vertices.size(); ++i)
-                if (regionOf(i) == part)
-                    joined = slotFor(i) != i || joined;
+            const std::size_t end = std::min(vertices.size(), (part + 1) * each);
+            for (std::size_t i = part * each; i < end; ++i)
+                joined = put(std::uint32_t(i)) || joined;
             if (joined)
                 anyJoined = true;
         });
@@ -82,36 +81,33 @@ public:
 
     // The first vertex written as vertex i is, after fill().
     std::uint32_t firstOf(std::uint32_t i) const {
-        const std::uint64_t h = hashOf(vertices[i]);
-        const std::size_t base = regionOf(h) * regionSlots;
-        for (std::size_t slot = h % regionSlots;; slot = (slot + 1) % regionSlots)
-            if (same(vertices[table[base + slot] - 1], vertices[i]))
-                return table[base + slot] - 1;
-    }
-
-private:
-    std::size_t regionOf(std::uint64_t h) const { return (h >> 40) % parts; }
-    std::size_t regionOf(std::uint32_t i) const { return regionOf(hashOf(vertices[i])); }
-
-    // Puts vertex i in its region if nothing written as it is there yet; what is there.
-    std::uint32_t slotFor(std::uint32_t i) {
-        const std::uint64_t h = hashOf(vertices[i]);
-        const std::size_t base = regionOf(h) * regionSlots;
-        for (std::size_t slot = h % regionSlots;; slot = (slot + 1) % regionSlots) {
-            std::uint32_t& entry = table[base + slot];
-            if (entry == 0) {
-                entry = i + 1;
-                return i;
-            }
+        for (std::size_t slot = hashOf(vertices[i]) & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t entry = table[slot].load(std::memory_order_relaxed);
             if (same(vertices[entry - 1], vertices[i]))
                 return entry - 1;
         }
     }
 
+private:
+    // Puts vertex i where its line goes; true when another vertex is written the same.
+    bool put(std::uint32_t i) {
+        const std::uint32_t mine = i + 1;
+        for (std::size_t slot = hashOf(vertices[i]) & mask;; slot = (slot + 1) & mask) {
+            std::atomic<std::uint32_t>& entry = table[slot];
+            std::uint32_t there = entry.load(std::memory_order_relaxed);
+            if (there == 0 && entry.compare_exchange_strong(there, mine))
+                return false;
+            if (!same(vertices[there - 1], vertices[i]))
+                continue;
+            while (mine < there && !entry.compare_exchange_weak(there, mine))
+                ;
+            return true;
+        }
+    }
+
     const std::vector<Point>& vertices;
-    const std::size_t parts;
-    std::size_t regionSlots = 0;
-    std::vector<std::uint32_t> table;
+    std::size_t mask = 0;
+    std::unique_ptr<std::atomic<std::uint32_t>[]> table;
 };
 
 } // namespace
