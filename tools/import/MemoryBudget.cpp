@@ -65,6 +65,8 @@ std::uint64_t statusBytes(const char* field) {
 // What the child held when it started, from its parent: the bound is on top of it.
 std::uint64_t dataAtStart = 0;
 std::uint64_t addressSpaceAtStart = 0;
+// The limit the user set (ulimit -d), which the bound never goes past.
+rlim_t userLimit = RLIM_INFINITY;
 
 void bind(std::uint64_t limit) {
     rlimit data{};
@@ -72,8 +74,7 @@ void bind(std::uint64_t limit) {
         return;
     const std::uint64_t wanted =
         limit > RLIM_INFINITY - dataAtStart ? RLIM_INFINITY : dataAtStart + limit;
-    data.rlim_cur =
-        data.rlim_max == RLIM_INFINITY || wanted < data.rlim_max ? wanted : data.rlim_max;
+    data.rlim_cur = std::min<rlim_t>(wanted, userLimit);
     setrlimit(RLIMIT_DATA, &data);
 }
 
@@ -91,6 +92,9 @@ void MemoryBudget::start(std::uint64_t limit, Exceeded exceeded) {
 #else
     dataAtStart = statusBytes("VmData:");
     addressSpaceAtStart = statusBytes("VmSize:");
+    rlimit data{};
+    if (getrlimit(RLIMIT_DATA, &data) == 0)
+        userLimit = data.rlim_cur;
     bind(limit);
 #endif
 }
