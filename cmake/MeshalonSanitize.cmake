@@ -14,4 +14,6 @@ if(MESHALON_SANITIZE)
     set(meshalonSanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
     add_compile_options(${meshalonSanitizers} -fno-omit-frame-pointer)
     add_link_options(${meshalonSanitizers})
+    # For code that takes another way where the sanitizer's allocator is in the program.
+    add_compile_definitions(MESHALON_SANITIZED)
 endif()

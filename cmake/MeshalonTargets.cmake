@@ -2,7 +2,9 @@
 # toolkit's code generators it needs. The resource compiler is never run on a whole target:
 # the mesh goes in through meshalon_add_mesh_resources().
 #
-#   meshalon_add_library(<name> [MOC] [UIC] <sources>...)     a static library
+#   meshalon_add_library(<name> [MOC] [UIC] [OBJECT] <sources>...)
+#       a static library, or an object library: code that must be in a program only where it
+#       is linked by name
 #   meshalon_add_executable(<name> [MOC] [UIC] <sources>...)
 #       MOC: the sources hold Q_OBJECT classes (AUTOMOC); UIC: Designer forms (AUTOUIC).
 #   meshalon_add_test_program(<name> LABEL <group> [MOC] [GTEST] SOURCES <files>...
@@ -28,8 +30,12 @@ function(meshalon_configure_target target)
 endfunction()
 
 function(meshalon_add_library name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "MOC;UIC" "" "")
-    add_library(${name} STATIC ${arg_UNPARSED_ARGUMENTS})
+    cmake_parse_arguments(PARSE_ARGV 1 arg "MOC;UIC;OBJECT" "" "")
+    if(arg_OBJECT)
+        add_library(${name} OBJECT ${arg_UNPARSED_ARGUMENTS})
+    else()
+        add_library(${name} STATIC ${arg_UNPARSED_ARGUMENTS})
+    endif()
     meshalon_configure_target(${name} ${ARGN})
 endfunction()
 

@@ -14,7 +14,8 @@
 #                       the same tests, built with clang, AddressSanitizer, LeakSanitizer and UBSan
 #   tools/dev.sh fuzz [SECONDS [NAME...]]
 #                       build the libFuzzer targets (tests/fuzz) and run each, or those named
-#                       (loader, differential, scene, import), for SECONDS (60)
+#                       (loader, differential, journal, scene, import, wire), for SECONDS
+#                       (60)
 #   tools/dev.sh soak   build in Release, run the soak tests (ctest label soak) and print figures
 # The builds are CMakePresets.json's (viewer, release, sanitize, fuzz); MESHALON_BUILD_DIR,
 # MESHALON_SANITIZE_BUILD_DIR, MESHALON_FUZZ_BUILD_DIR, MESHALON_IMPORT_BUILD_DIR and

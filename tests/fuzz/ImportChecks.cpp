@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace fuzz {
@@ -36,6 +38,9 @@ void checkWritten(const meshimport::TriangleMesh& mesh) {
           "not centred on the origin");
     check(box.max.x <= 0.5 && box.max.y <= 0.5, "x or y outside -0.5 to 0.5");
     check(box.max.x == 0.5 || box.max.y == 0.5, "neither the width nor the height is 1");
+    std::set<std::string> lines;
+    for (const meshtext::Point& p : mesh.vertices)
+        check(lines.insert(meshtext::vertexLine(p)).second, "two vertices written the same");
 }
 
 void checkLoadedBack(const meshimport::TriangleMesh& written, const QString& output) {

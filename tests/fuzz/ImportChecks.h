@@ -9,7 +9,7 @@ namespace fuzz {
 
 // Fitted to the view as by default: centred, x and y within -0.5 to 0.5 and one of them from
 // -0.5 to 0.5 exactly; every triangle over three different vertices that exist, every vertex
-// used, every coordinate finite.
+// used, every coordinate finite, no two vertices written as the same line.
 void checkWritten(const meshimport::TriangleMesh& mesh);
 
 // The pair written into output, read by the viewer: every vertex and triangle, no line skipped,

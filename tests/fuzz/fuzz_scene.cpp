@@ -9,8 +9,8 @@
 #include "ImportError.h"
 #include "MeshPairWriter.h"
 #include "MeshText.h"
-#include "Normalisation.h"
 #include "SceneMerger.h"
+#include "WrittenJoin.h"
 #include "mesh/Mesh.h"
 
 #include <assimp/scene.h>
@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
         if (mesh.triangles.empty())
             return 0; // the tool stops here: no triangles
         fuzz::check(mesh.vertices.size() <= maxVertices, "more vertices than allowed");
-        meshimport::normalise(mesh);
+        meshimport::normaliseAsWritten(mesh, meshimport::Fit::view);
     } catch (const meshimport::ImportError&) {
         return 0;
     }

@@ -76,6 +76,13 @@ OptionTable optionsFor(CommandLine& line) {
              options.bounds.fixed = std::uint64_t(gigabytes * 1e9);
              return std::string();
          }},
+        {"allow-outside", 0, "",
+         "let the model name files outside its folder (by\n"
+         "default refused)",
+         [&options](const std::string&) {
+             options.allowOutside = true;
+             return std::string();
+         }},
         {"help", 'h', "", "print this and exit",
          [&line](const std::string&) {
              line.kind = CommandLine::Kind::help;
@@ -138,7 +145,8 @@ std::string usageText(const std::string& programName) {
          << "Exit status: 0 the new pair is in place; 1 the model was not imported (refused,\n"
          << "or its reader crashed, stopped making progress or needed too much memory);\n"
          << "2 wrong command line; 3 OUTPUT_DIR could not be written; 4 the pair is in place\n"
-         << "but standard output could not be written; 128+N stopped by signal N.\n";
+         << "but standard output or standard error could not be written; 128+N stopped by\n"
+         << "signal N.\n";
     return text.str();
 }
 

@@ -1,112 +1,136 @@
 #include "MemoryBudget.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <malloc.h>
-#include <new>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+
+#ifdef MESHALON_SANITIZED
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace meshimport {
 
 namespace {
 
-std::atomic<bool> counting{false};
-std::atomic<std::int64_t> held{0};
-std::atomic<std::int64_t> mostHeld{0};
 std::atomic<std::uint64_t> bound{0};
 MemoryBudget::Exceeded onExceeded = nullptr;
 
-void* allocate(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) {
-        const std::int64_t now = held.load(std::memory_order_relaxed) + std::int64_t(size);
-        if (now > 0 && std::uint64_t(now) > bound.load(std::memory_order_relaxed))
-            onExceeded(std::uint64_t(now), bound.load(std::memory_order_relaxed));
-    }
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block != nullptr && counting.load(std::memory_order_relaxed)) {
-        const std::int64_t now =
-            held.fetch_add(std::int64_t(malloc_usable_size(block)), std::memory_order_relaxed) +
-            std::int64_t(malloc_usable_size(block));
-        std::int64_t most = mostHeld.load(std::memory_order_relaxed);
-        while (now > most && !mostHeld.compare_exchange_weak(most, now))
-            ;
-    }
-    return block;
+#ifdef MESHALON_SANITIZED
+
+std::atomic<std::int64_t> held{0};
+std::atomic<std::int64_t> mostHeld{0};
+
+void counted(std::int64_t bytes) {
+    const std::int64_t now = held.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    std::int64_t most = mostHeld.load(std::memory_order_relaxed);
+    while (now > most && !mostHeld.compare_exchange_weak(most, now))
+        ;
+    if (now > 0 && std::uint64_t(now) > bound.load(std::memory_order_relaxed))
+        onExceeded(bound.load(std::memory_order_relaxed));
 }
 
-void release(void* block) {
-    if (block == nullptr)
-        return;
-    // Blocks from before start() are taken off too: the count errs towards allowing more.
-    if (counting.load(std::memory_order_relaxed))
-        held.fetch_sub(std::int64_t(malloc_usable_size(block)), std::memory_order_relaxed);
-    std::free(block);
+void allocated(const volatile void*, std::size_t size) {
+    counted(std::int64_t(size));
 }
+
+// Blocks from before start() are taken off too: the count errs towards allowing more.
+void freed(const volatile void* block) {
+    if (block != nullptr)
+        counted(-std::int64_t(__sanitizer_get_allocated_size(const_cast<const void*>(block))));
+}
+
+void bind(std::uint64_t) {}
+
+#else
+
+// A field of /proc/self/status in bytes ("VmData:"), or 0.
+std::uint64_t statusBytes(const char* field) {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr)
+        return 0;
+    char line[256];
+    unsigned long long kilobytes = 0;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::strncmp(line, field, length) == 0) {
+            std::sscanf(line + length, "%llu", &kilobytes);
+            break;
+        }
+    std::fclose(status);
+    return kilobytes * 1024;
+}
+
+// What the child held when it started, from its parent: the bound is on top of it.
+std::uint64_t dataAtStart = 0;
+std::uint64_t addressSpaceAtStart = 0;
+// The limit the user set (ulimit -d), which the bound never goes past.
+rlim_t userLimit = RLIM_INFINITY;
+
+void bind(std::uint64_t limit) {
+    rlimit data{};
+    if (getrlimit(RLIMIT_DATA, &data) != 0)
+        return;
+    const std::uint64_t wanted =
+        limit > RLIM_INFINITY - dataAtStart ? RLIM_INFINITY : dataAtStart + limit;
+    data.rlim_cur = std::min<rlim_t>(wanted, userLimit);
+    setrlimit(RLIMIT_DATA, &data);
+}
+
+#endif
 
 } // namespace
 
 void MemoryBudget::start(std::uint64_t limit, Exceeded exceeded) {
     onExceeded = exceeded;
     bound = limit;
+#ifdef MESHALON_SANITIZED
     held = 0;
     mostHeld = 0;
-    counting = true;
+    __sanitizer_install_malloc_and_free_hooks(allocated, freed);
+#else
+    dataAtStart = statusBytes("VmData:");
+    addressSpaceAtStart = statusBytes("VmSize:");
+    rlimit data{};
+    if (getrlimit(RLIMIT_DATA, &data) == 0)
+        userLimit = data.rlim_cur;
+    bind(limit);
+#endif
 }
 
 void MemoryBudget::raiseTo(std::uint64_t limit) {
-    if (limit > bound)
+    if (limit > bound) {
         bound = limit;
+        bind(limit);
+    }
 }
 
 std::uint64_t MemoryBudget::limit() {
     return bound;
 }
 
+void MemoryBudget::refused() {
+    if (onExceeded != nullptr)
+        onExceeded(bound.load(std::memory_order_relaxed));
+}
+
+void MemoryBudget::aboutToAllocate([[maybe_unused]] std::size_t size) {
+#ifdef MESHALON_SANITIZED
+    const std::int64_t now = held.load(std::memory_order_relaxed) + std::int64_t(size);
+    if (onExceeded != nullptr && now > 0 &&
+        std::uint64_t(now) > bound.load(std::memory_order_relaxed))
+        onExceeded(bound.load(std::memory_order_relaxed));
+#endif
+}
+
 std::uint64_t MemoryBudget::peak() {
-    return std::uint64_t(mostHeld.load());
+#ifdef MESHALON_SANITIZED
+    return std::uint64_t(std::max<std::int64_t>(mostHeld.load(), 0));
+#else
+    const std::uint64_t most = statusBytes("VmPeak:");
+    return most > addressSpaceAtStart ? most - addressSpaceAtStart : 0;
+#endif
 }
 
 } // namespace meshimport
-
-// The replaceable allocation functions of the C++ standard; the aligned ones stay the
-// library's (assimp does not use them).
-void* operator new(std::size_t size) {
-    if (void* block = meshimport::allocate(size))
-        return block;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return meshimport::allocate(size);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return meshimport::allocate(size);
-}
-
-void operator delete(void* block) noexcept {
-    meshimport::release(block);
-}
-
-void operator delete[](void* block) noexcept {
-    meshimport::release(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept {
-    meshimport::release(block);
-}
-
-void operator delete[](void* block, std::size_t) noexcept {
-    meshimport::release(block);
-}
-
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-    meshimport::release(block);
-}
-
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    meshimport::release(block);
-}

@@ -3,6 +3,7 @@
 #include "ImportError.h"
 #include "ModelReader.h"
 #include "SceneMerger.h"
+#include "WrittenJoin.h"
 
 #include <assimp/scene.h>
 
@@ -25,7 +26,7 @@ TriangleMesh readAndMerge(const std::string& modelPath, const ImportOptions& opt
                           const Progress& progress, const ModelReader::FilesOpened& filesOpened) {
     try {
         // The reader holds assimp's copy of the scene: let it go once merged.
-        ModelReader reader(filesOpened);
+        ModelReader reader(options.allowOutside, filesOpened);
         const aiScene& scene = reader.read(modelPath);
         const std::size_t triangles = triangleCountOf(scene);
         if (triangles > options.progressAbove && progress)
@@ -50,7 +51,7 @@ ImportedMesh fit(TriangleMesh mesh, const std::string& modelPath, const ImportOp
         ImportedMesh result;
         result.sourceBox = boundingBoxOf(mesh.vertices);
         turnUpright(mesh, options.up);
-        normalise(mesh, options.fit);
+        normaliseAsWritten(mesh, options.fit);
         result.mesh = std::move(mesh);
         return result;
     } catch (const ImportError& error) {

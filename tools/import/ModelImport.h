@@ -19,6 +19,8 @@ struct ImportOptions {
     UpAxis up = UpAxis::y;
     Fit fit = Fit::view;
     ReadBounds bounds;
+    // Whether the model may name files outside its folder and its subfolders.
+    bool allowOutside = false;
     // Told what happens next while a model of more than progressAbove triangles is worked
     // on; may be empty.
     std::function<void(const std::string&)> progress;

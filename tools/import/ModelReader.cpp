@@ -2,10 +2,10 @@
 
 #include "ImportError.h"
 #include "MeshText.h"
+#include "ModelFiles.h"
+#include "ProgressBeat.h"
 #include "SharedProgress.h"
 
-#include <assimp/DefaultIOSystem.h>
-#include <assimp/IOStream.hpp>
 #include <assimp/ProgressHandler.hpp>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
@@ -16,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <utility>
 
 namespace meshimport {
@@ -32,64 +31,9 @@ constexpr int componentsDropped =
 
 // Corners are joined by position, and collapsed triangles dropped, in the merge: across
 // meshes, exactly, and in one pass, where assimp's steps would work per mesh, within a fixed
-// distance of 1e-5 (a whole small model) and with copies of every mesh.
-constexpr unsigned int steps =
-    aiProcess_RemoveComponent | aiProcess_Triangulate | aiProcess_ValidateDataStructure;
-
-// A file read with progress counted: only bytes beyond the furthest read so far, so that a
-// reader going over the same bytes again and again (one of assimp's endless loops) makes none.
-class CountedFile : public Assimp::IOStream {
-public:
-    CountedFile(Assimp::IOStream* file, std::size_t& furthest)
-        : file(file)
-        , furthest(furthest) {}
-    ~CountedFile() override { delete file; }
-
-    size_t Read(void* buffer, size_t size, size_t count) override {
-        const size_t read = file->Read(buffer, size, count);
-        if (file->Tell() > furthest) {
-            furthest = file->Tell();
-            SharedProgress::advance();
-        }
-        return read;
-    }
-    size_t Write(const void* buffer, size_t size, size_t count) override {
-        return file->Write(buffer, size, count);
-    }
-    aiReturn Seek(size_t offset, aiOrigin origin) override { return file->Seek(offset, origin); }
-    size_t Tell() const override { return file->Tell(); }
-    size_t FileSize() const override { return file->FileSize(); }
-    void Flush() override { file->Flush(); }
-
-private:
-    Assimp::IOStream* file;
-    std::size_t& furthest;
-};
-
-class CountedFiles : public Assimp::DefaultIOSystem {
-public:
-    explicit CountedFiles(ModelReader::FilesOpened filesOpened)
-        : filesOpened(std::move(filesOpened)) {}
-
-    Assimp::IOStream* Open(const char* path, const char* mode) override {
-        Assimp::IOStream* file = DefaultIOSystem::Open(path, mode);
-        if (file == nullptr)
-            return nullptr;
-        const auto [furthest, first] = furthestRead.try_emplace(path, 0);
-        if (first) {
-            bytes += file->FileSize();
-            if (filesOpened)
-                filesOpened(bytes, int(furthestRead.size()));
-        }
-        return new CountedFile(file, furthest->second);
-    }
-    void Close(Assimp::IOStream* file) override { delete file; }
-
-private:
-    ModelReader::FilesOpened filesOpened;
-    std::map<std::string, std::size_t> furthestRead;
-    std::uint64_t bytes = 0;
-};
+// distance of 1e-5 (a whole small model) and with copies of every mesh. Triangulating comes
+// last, on its own, as assimp orders the steps.
+constexpr unsigned int stepsBefore = aiProcess_ValidateDataStructure | aiProcess_RemoveComponent;
 
 // The readers' and post-processing's own reports, counted when they go further.
 class CountedSteps : public Assimp::ProgressHandler {
@@ -166,22 +110,33 @@ void checkFaces(const aiScene& scene, const std::string& path) {
 
 } // namespace
 
-ModelReader::ModelReader(FilesOpened filesOpened) {
-    // The importer deletes both when it goes.
-    importer.SetIOHandler(new CountedFiles(std::move(filesOpened)));
+ModelReader::ModelReader(bool allowOutside, FilesOpened filesOpened)
+    : allowOutside(allowOutside)
+    , filesOpened(std::move(filesOpened)) {
+    // The importer deletes it when it goes.
     importer.SetProgressHandler(new CountedSteps);
     importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS, componentsDropped);
 }
 
 const aiScene& ModelReader::read(const std::string& path) {
     checkReadable(path);
+    // The importer deletes it when it goes, or when another takes its place.
+    auto* files = new ModelFiles(path, allowOutside, filesOpened);
+    importer.SetIOHandler(files);
     const aiScene* scene = importer.ReadFile(path, 0);
+    // Whatever the reader made of a file it could not open.
+    if (!files->refusedPath().empty())
+        throw ImportError(files->refusal(), path);
     if (scene == nullptr)
         throw ImportError("cannot read as a model: " + assimpReason(importer), path);
     // Before post-processing, which would reject a mesh without faces in words of its own
     // and turn infinite coordinates into NaN.
     checkFaces(*scene, path);
-    scene = importer.ApplyPostProcessing(steps);
+    scene = importer.ApplyPostProcessing(stepsBefore);
+    if (scene != nullptr) {
+        const ProgressBeat busy;
+        scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
+    }
     if (scene == nullptr)
         throw ImportError("cannot read as a model: " + assimpReason(importer), path);
     return *scene;

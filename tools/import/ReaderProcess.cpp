@@ -2,6 +2,7 @@
 
 #include "ImportError.h"
 #include "MemoryBudget.h"
+#include "ReaderWire.h"
 #include "SharedProgress.h"
 
 #include <cerrno>
@@ -10,40 +11,18 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <type_traits>
 #include <unistd.h>
+#include <variant>
 
 namespace meshimport {
 
 namespace {
 
-static_assert(sizeof(meshtext::Point) == 3 * sizeof(double) &&
-                  std::is_trivially_copyable_v<meshtext::Point>,
-              "points go over the pipe as they lie in memory");
-static_assert(sizeof(meshtext::Triangle) == 3 * sizeof(std::uint32_t) &&
-                  std::is_trivially_copyable_v<meshtext::Triangle>,
-              "triangles go over the pipe as they lie in memory");
-
-// What the child sends: a header of type and length, then that many bytes.
-enum class Message : std::uint32_t {
-    progress = 1,      // text
-    refused = 2,       // file length (u32), file, reason
-    mesh = 3,          // vertex and triangle counts, peak held (u64 each), vertices, triangles
-    tooMuchMemory = 4, // limit, bytes of the files opened (u64 each), files (u32)
-    outOfMemory = 5,   // nothing
-};
-
-struct Header {
-    Message type;
-    std::uint32_t padding;
-    std::uint64_t length;
-};
-
-constexpr std::uint64_t longestText = 1 << 16;
 constexpr auto tick = std::chrono::milliseconds(100);
 
 // The child's side.
@@ -66,33 +45,12 @@ void send(const void* bytes, std::size_t size) {
     }
 }
 
-void sendHeader(Message type, std::uint64_t length) {
-    const Header header{type, 0, length};
-    send(&header, sizeof header);
-}
-
-void sendText(Message type, const std::string& text) {
-    const std::string cut = text.substr(0, longestText);
-    sendHeader(type, cut.size());
-    send(cut.data(), cut.size());
-}
-
-void sendRefusal(const std::string& file, const std::string& reason) {
-    const std::string cutFile = file.substr(0, longestText / 2);
-    const std::string cutReason = reason.substr(0, longestText / 2);
-    const auto fileLength = std::uint32_t(cutFile.size());
-    sendHeader(Message::refused, sizeof fileLength + cutFile.size() + cutReason.size());
-    send(&fileLength, sizeof fileLength);
-    send(cutFile.data(), cutFile.size());
-    send(cutReason.data(), cutReason.size());
+void send(const std::string& bytes) {
+    send(bytes.data(), bytes.size());
 }
 
 void sendMesh(const TriangleMesh& mesh) {
-    const std::uint64_t counts[3] = {mesh.vertices.size(), mesh.triangles.size(),
-                                     MemoryBudget::peak()};
-    sendHeader(Message::mesh, sizeof counts + counts[0] * sizeof(meshtext::Point) +
-                                  counts[1] * sizeof(meshtext::Triangle));
-    send(counts, sizeof counts);
+    send(wire::encodeMeshStart(mesh, MemoryBudget::peak()));
     // In pieces, so that the parent sees each one arrive.
     const auto sendInPieces = [](const void* data, std::size_t size) {
         constexpr std::size_t piece = std::size_t{1} << 20;
@@ -100,20 +58,15 @@ void sendMesh(const TriangleMesh& mesh) {
         for (std::size_t offset = 0; offset < size; offset += piece)
             send(bytes + offset, std::min(piece, size - offset));
     };
-    sendInPieces(mesh.vertices.data(), mesh.vertices.size() * sizeof(meshtext::Point));
-    sendInPieces(mesh.triangles.data(), mesh.triangles.size() * sizeof(meshtext::Triangle));
+    sendInPieces(mesh.vertices.data(), mesh.vertices.size() * wire::pointSize);
+    sendInPieces(mesh.triangles.data(), mesh.triangles.size() * wire::triangleSize);
 }
 
-// Called from inside operator new: allocates nothing, and does not return.
-void memoryExceeded(std::uint64_t, std::uint64_t limit) {
-    struct {
-        Header header;
-        std::uint64_t limit;
-        std::uint64_t fileBytes;
-        std::uint32_t files;
-        std::uint32_t padding;
-    } message{{Message::tooMuchMemory, 0, 20}, limit, childFileBytes, std::uint32_t(childFiles), 0};
-    send(&message, sizeof message.header + 20);
+// Called from inside an allocation: allocates nothing, and does not return.
+void memoryExceeded(std::uint64_t limit) {
+    const auto message =
+        wire::encodeMemoryExceeded(limit, childFileBytes, std::uint32_t(childFiles));
+    send(message.data(), message.size());
     ::_exit(1);
 }
 
@@ -145,13 +98,14 @@ runChild(const std::function<TriangleMesh(const std::function<void(const std::st
     MemoryBudget::start(childBounds.memoryFor(0), memoryExceeded);
     try {
         const TriangleMesh mesh =
-            read([](const std::string& text) { sendText(Message::progress, text); });
+            read([](const std::string& text) { send(wire::encodeProgress(text)); });
         sendMesh(mesh);
         ::_exit(0);
     } catch (const ImportError& error) {
-        sendRefusal(error.file(), error.reason());
+        send(wire::encodeRefusal(error.file(), error.reason()));
     } catch (const std::bad_alloc&) {
-        sendHeader(Message::outOfMemory, 0);
+        // Under the bound, the system refuses only what goes past it.
+        memoryExceeded(MemoryBudget::limit());
     }
     ::_exit(1);
 }
@@ -243,100 +197,38 @@ private:
     int signal = 0;
 };
 
-template <typename Item>
-ChildWatch::Wait receiveItems(ChildWatch& watch, std::vector<Item>& items, std::uint64_t count) {
-    // Grown as the bytes come, so that a count that lies costs no more than what was sent.
-    constexpr std::uint64_t piece = (std::uint64_t{1} << 20) / sizeof(Item) + 1;
-    for (std::uint64_t done = 0; done < count;) {
-        const std::uint64_t now = std::min(piece, count - done);
-        items.resize(std::size_t(done + now));
-        const ChildWatch::Wait waited = watch.readExactly(&items[done], now * sizeof(Item));
-        if (waited != ChildWatch::Wait::done)
-            return waited;
-        done += now;
-    }
-    return ChildWatch::Wait::done;
-}
-
-bool indicesValid(const TriangleMesh& mesh) {
-    for (const meshtext::Triangle& t : mesh.triangles)
-        if (t.a >= mesh.vertices.size() || t.b >= mesh.vertices.size() ||
-            t.c >= mesh.vertices.size())
-            return false;
-    return true;
-}
-
-// Reads the child's messages up to its last one; false when it ended without one.
+// Reads the child's messages up to its last one: done when it got one, closed when the child
+// ended without one or sent one that lies.
 ChildWatch::Wait receive(ChildWatch& watch, ReadOutcome& outcome,
                          const std::function<void(const std::string&)>& progress) {
+    ChildWatch::Wait waited = ChildWatch::Wait::done;
+    const wire::Source source = [&](void* into, std::size_t size) {
+        return (waited = watch.readExactly(into, size)) == ChildWatch::Wait::done;
+    };
     for (;;) {
-        Header header{};
-        ChildWatch::Wait waited = watch.readExactly(&header, sizeof header);
-        if (waited != ChildWatch::Wait::done)
+        std::optional<wire::Message> message = wire::decode(source);
+        if (!message)
             return waited;
-        switch (header.type) {
-        case Message::progress:
-        case Message::refused: {
-            if (header.length > longestText + 4)
-                return ChildWatch::Wait::closed;
-            std::string text(header.length, '\0');
-            if ((waited = watch.readExactly(text.data(), text.size())) != ChildWatch::Wait::done)
-                return waited;
-            if (header.type == Message::progress) {
-                if (progress)
-                    progress(text);
-                continue;
-            }
-            std::uint32_t fileLength = 0;
-            if (text.size() < sizeof fileLength)
-                return ChildWatch::Wait::closed;
-            std::memcpy(&fileLength, text.data(), sizeof fileLength);
-            if (fileLength > text.size() - sizeof fileLength)
-                return ChildWatch::Wait::closed;
+        if (auto* text = std::get_if<wire::Progress>(&*message)) {
+            if (progress)
+                progress(text->text);
+        } else if (auto* refusal = std::get_if<wire::Refusal>(&*message)) {
             outcome.kind = ReadOutcome::Kind::refused;
-            outcome.file = text.substr(sizeof fileLength, fileLength);
-            outcome.reason = text.substr(sizeof fileLength + fileLength);
+            outcome.file = std::move(refusal->file);
+            outcome.reason = std::move(refusal->reason);
             return ChildWatch::Wait::done;
-        }
-        case Message::mesh: {
-            std::uint64_t counts[3] = {0, 0, 0};
-            if ((waited = watch.readExactly(counts, sizeof counts)) != ChildWatch::Wait::done)
-                return waited;
-            if (counts[0] > viewerVertexLimit || counts[1] > UINT32_MAX ||
-                header.length != sizeof counts + counts[0] * sizeof(meshtext::Point) +
-                                     counts[1] * sizeof(meshtext::Triangle))
-                return ChildWatch::Wait::closed;
-            if ((waited = receiveItems(watch, outcome.mesh.vertices, counts[0])) !=
-                    ChildWatch::Wait::done ||
-                (waited = receiveItems(watch, outcome.mesh.triangles, counts[1])) !=
-                    ChildWatch::Wait::done)
-                return waited;
-            if (!indicesValid(outcome.mesh))
-                return ChildWatch::Wait::closed;
+        } else if (auto* mesh = std::get_if<wire::Mesh>(&*message)) {
             outcome.kind = ReadOutcome::Kind::mesh;
-            outcome.peakHeld = counts[2];
+            outcome.mesh = std::move(mesh->mesh);
+            outcome.peakHeld = mesh->peakHeld;
             return ChildWatch::Wait::done;
-        }
-        case Message::tooMuchMemory: {
-            struct {
-                std::uint64_t limit;
-                std::uint64_t fileBytes;
-                std::uint32_t files;
-            } memory{};
-            if (header.length != 20)
-                return ChildWatch::Wait::closed;
-            if ((waited = watch.readExactly(&memory, 20)) != ChildWatch::Wait::done)
-                return waited;
+        } else if (auto* memory = std::get_if<wire::MemoryExceeded>(&*message)) {
             outcome.kind = ReadOutcome::Kind::tooMuchMemory;
-            outcome.memoryLimit = memory.limit;
-            outcome.fileBytes = memory.fileBytes;
-            outcome.files = int(memory.files);
+            outcome.memoryLimit = memory->limit;
+            outcome.fileBytes = memory->fileBytes;
+            outcome.files = int(memory->files);
             return ChildWatch::Wait::done;
-        }
-        case Message::outOfMemory:
-            outcome.kind = ReadOutcome::Kind::outOfMemory;
-            return ChildWatch::Wait::done;
-        default:
+        } else {
             return ChildWatch::Wait::closed;
         }
     }
@@ -347,6 +239,10 @@ ChildWatch::Wait receive(ChildWatch& watch, ReadOutcome& outcome,
 void filesOpenedInChild(std::uint64_t bytes, int files) {
     childFileBytes = bytes;
     childFiles = files;
+    // A file the model names is charged before any of it is read: one that the bound as it
+    // stands cannot hold is not read. (The first file opened is the model itself.)
+    if (files > 1 && bytes > MemoryBudget::limit())
+        memoryExceeded(MemoryBudget::limit());
     MemoryBudget::raiseTo(childBounds.memoryFor(bytes));
 }
 

@@ -18,7 +18,6 @@ struct ReadOutcome {
         killed,        // another signal ended it, from outside (SIGKILL, ...): signal
         stalled,       // it got no further for the bound's time and was ended
         tooMuchMemory, // it asked for more than the bound: memoryLimit, fileBytes, files
-        outOfMemory,   // the system had no more memory for it
         noAnswer,      // it ended without an answer, or a broken one (exitStatus), or could
                        // not be started (reason)
         stopped,       // a signal asked this process to stop: signal; the child was ended
@@ -32,7 +31,7 @@ struct ReadOutcome {
     std::uint64_t memoryLimit = 0;
     std::uint64_t fileBytes = 0;
     int files = 0;
-    // For measuring: the child's peak resident memory, its peak held through operator new,
+    // For measuring: the child's peak resident memory, its peak held (see MemoryBudget::peak),
     // and the longest it went without getting further.
     long peakKilobytes = 0;
     std::uint64_t peakHeld = 0;

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "ModelImport.h"
 #include "OneLine.h"
+#include "StandardError.h"
 #include "StopSignals.h"
 
 #include <cerrno>
@@ -42,8 +43,8 @@ int writeAll(int descriptor, const std::string& text) {
 }
 
 void sayError(const std::string& about, const std::string& what) {
-    writeAll(STDERR_FILENO,
-             meshimport::oneLine(std::string(programName) + ": " + about + ": " + what) + "\n");
+    meshimport::StandardError::write(
+        meshimport::oneLine(std::string(programName) + ": " + about + ": " + what) + "\n");
 }
 
 std::string counted(std::size_t count, const char* noun) {
@@ -109,8 +110,6 @@ std::string readerFailure(const meshimport::ReadOutcome& reading,
                                   : "a file of ") +
                counted(reading.fileBytes, "byte") +
                " and was ended (--memory-limit sets the bound)";
-    case Kind::outOfMemory:
-        return "the model reader ran out of memory";
     default:
         return reading.reason.empty() ? "the model reader ended without an answer (exit status " +
                                             std::to_string(reading.exitStatus) + ")"
@@ -127,8 +126,9 @@ int main(int argc, char* argv[]) {
         std::cout << meshimport::usageText(programName);
         return 0;
     case meshimport::CommandLine::Kind::wrong:
-        std::cerr << meshimport::oneLine(std::string(programName) + ": " + line.complaint) << "\n"
-                  << meshimport::usageText(programName);
+        meshimport::StandardError::write(
+            meshimport::oneLine(std::string(programName) + ": " + line.complaint) + "\n" +
+            meshimport::usageText(programName));
         return wrongCommandLine;
     case meshimport::CommandLine::Kind::import:
         break;
@@ -196,5 +196,6 @@ int main(int argc, char* argv[]) {
                              std::strerror(failure));
         return notReported;
     }
-    return 0;
+    // A progress line lost on the way: the pair is in place, but not all was said.
+    return meshimport::StandardError::failed() ? notReported : 0;
 }

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,7 +70,7 @@ public:
     }
 
     PairWriteResult run(const std::vector<Point>& points, const std::vector<Triangle>& triangles) {
-        if (!makeFolder() || !openAndLock() || !recover())
+        if (!reachFolder() || !recover())
             return result;
         const std::optional<Permissions> vertexPermissions = permissionsFor(vertexFileName);
         if (!vertexPermissions)
@@ -128,43 +126,85 @@ private:
         return synced || fail(path, "cannot flush the folder to the disk: " + systemReason());
     }
 
-    // The folder and any missing parents; each new one is flushed into its parent.
-    bool makeFolder() {
+    // How far a step got: done, failed (the result says why), or undone by another writer
+    // into the same folder, which removed a folder it had made when it stopped.
+    enum class Step { done, failed, again };
+
+    // The folder made if missing, opened and locked. Writers into the same folder take turns:
+    // one that made the folder (or a parent) and then stops removes it again, perhaps under
+    // another that was waiting for the lock; that one starts over and makes it anew.
+    bool reachFolder() {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            Step step = makeFolder();
+            if (step == Step::done)
+                step = openAndLock();
+            if (step != Step::again)
+                return step == Step::done;
+        }
+        return fail(folder, "cannot create the folder: other writers keep removing it");
+    }
+
+    // The folder and any missing parents; each new one is flushed into its parent. A folder
+    // that another writer makes at the same time is as good as one made here.
+    Step makeFolder() {
         std::vector<std::string> missing;
         for (std::string path = folder;; path = parentOf(path)) {
             struct stat status = {};
             if (::stat(path.c_str(), &status) == 0) {
                 if (!S_ISDIR(status.st_mode))
-                    return fail(path, "is not a folder");
+                    return failed(path, "is not a folder");
                 break;
             }
             if (errno != ENOENT)
-                return fail(path, "cannot create the folder: " + systemReason());
+                return failed(path, "cannot create the folder: " + systemReason());
             missing.push_back(path);
         }
         for (auto path = missing.rbegin(); path != missing.rend(); ++path) {
             if (stopAsked())
-                return false;
+                return Step::failed;
             errno = 0;
-            if (files.makeFolder(*path, 0777) != 0)
-                return fail(*path, "cannot create the folder: " + systemReason());
+            if (files.makeFolder(*path, 0777) != 0) {
+                struct stat status = {};
+                if (errno == EEXIST && ::stat(path->c_str(), &status) == 0 &&
+                    S_ISDIR(status.st_mode))
+                    continue;
+                if (errno == ENOENT)
+                    return Step::again;
+                return failed(*path, "cannot create the folder: " + systemReason());
+            }
             created.push_back(*path);
             if (!syncFolder(parentOf(*path)))
-                return false;
+                return Step::failed;
         }
-        return true;
+        return Step::done;
     }
 
-    bool openAndLock() {
+    Step openAndLock() {
         errno = 0;
         folderDescriptor = files.openFolder(folder);
         if (folderDescriptor < 0)
-            return fail(folder, "cannot open the folder: " + systemReason());
+            return errno == ENOENT ? Step::again
+                                   : failed(folder, "cannot open the folder: " + systemReason());
         // Where the file system has no locks, writers are on their own, as before.
         while (files.lockFolder(folderDescriptor) != 0 && errno == EINTR)
             if (stopAsked())
-                return false;
-        return !stopAsked();
+                return Step::failed;
+        if (stopAsked())
+            return Step::failed;
+        // The folder locked must still be the one at its path.
+        struct stat locked = {};
+        struct stat named = {};
+        if (::fstat(folderDescriptor, &locked) == 0 && ::stat(folder.c_str(), &named) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
+            return Step::done;
+        files.close(folderDescriptor);
+        folderDescriptor = -1;
+        return Step::again;
+    }
+
+    Step failed(const std::string& path, const std::string& reason) {
+        fail(path, reason);
+        return Step::failed;
     }
 
     // Finishes a replacement that got as far as its journal, and removes what one that did
@@ -172,12 +212,12 @@ private:
     bool recover() {
         const std::string journalPath = inFolder(ReplacementJournal::fileName);
         if (::access(journalPath.c_str(), F_OK) == 0) {
-            std::ifstream in(journalPath, std::ios::binary);
-            const std::string text{std::istreambuf_iterator<char>(in), {}};
-            const std::optional<ReplacementJournal> journal = ReplacementJournal::parse(text);
+            std::string problem;
+            const std::optional<ReplacementJournal> journal =
+                ReplacementJournal::load(journalPath, problem);
             if (!journal)
-                return fail(journalPath, "is not a journal this program can finish; check the "
-                                         "pair by hand, then remove the journal");
+                return fail(journalPath,
+                            problem + "; check the pair by hand, then remove the journal");
             std::vector<const ReplacementJournal::Entry*> toRename;
             for (const ReplacementJournal::Entry& entry : journal->entries) {
                 const std::string temporary = inFolder(entry.temporaryName);

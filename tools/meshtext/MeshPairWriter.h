@@ -43,7 +43,7 @@ struct PairWriteResult {
 // one that dies before leaves only unfinished temporary files, which the next one removes.
 // Replaced files keep their permissions (and, where allowed, their owner). The folder is
 // created with its parents if missing, and removed again if the first write into it fails.
-// Writers into the same folder take turns.
+// Writers into the same folder take turns, also into one that none of them found.
 class MeshPairWriter {
 public:
     // stopSignal is asked between the steps; a signal number other than 0 stops the writer

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <ostream>
 #include <system_error>
@@ -109,11 +110,57 @@ bool writeTrianglesFile(const std::string& path, const std::vector<Triangle>& tr
     return writeFile(path, triangles, writeTriangles);
 }
 
-double roundedCoordinate(double value) {
-    const std::string text = formatCoordinate(value);
+namespace {
+
+// 10^0 to 10^22: the powers of ten a double holds exactly.
+constexpr std::array<double, 23> exactPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+double roundedThroughText(double value) {
+    std::array<char, coordinateRoom> text{};
     double parsed = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), parsed);
+    std::from_chars(text.data(), putCoordinate(text.data(), value), parsed);
     return parsed;
+}
+
+} // namespace
+
+double roundedCoordinate(double value) {
+    // By arithmetic where it is sure to give what the text reads back as, since writing and
+    // reading back is slow: the six digits are value * 10^shift rounded to an integer, with
+    // one correctly rounded operation by an exact power of ten each way, so the result is the
+    // double nearest the six-digit decimal, as reading the text gives. Only a value within
+    // 1e-9 of halfway between two six-digit decimals could round the other way, and only
+    // magnitudes beyond the exact powers need the text.
+    const double magnitude = std::fabs(value);
+    if (value == 0.0)
+        return 0.0;
+    if (!(magnitude >= 1e-17 && magnitude < 1e22))
+        return roundedThroughText(value);
+    int exponent = int(std::floor(std::log10(magnitude)));
+    for (int tries = 0; tries < 3; ++tries) {
+        const int shift = 5 - exponent;
+        if (shift < -22 || shift > 22)
+            break;
+        const double scaled = shift >= 0 ? magnitude * exactPowers[std::size_t(shift)]
+                                         : magnitude / exactPowers[std::size_t(-shift)];
+        if (std::fabs(scaled - std::floor(scaled) - 0.5) < 1e-9)
+            break; // too near halfway to be sure
+        if (scaled < 99999.5) {
+            --exponent; // log10 was a step too high
+            continue;
+        }
+        const double digits = std::nearbyint(scaled);
+        if (digits >= 1e6) {
+            ++exponent; // log10 a step too low, or 999999.5 and up carried
+            continue;
+        }
+        const double rounded = shift >= 0 ? digits / exactPowers[std::size_t(shift)]
+                                          : digits * exactPowers[std::size_t(-shift)];
+        return value < 0 ? -rounded : rounded;
+    }
+    return roundedThroughText(value);
 }
 
 } // namespace meshtext

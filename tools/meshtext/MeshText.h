@@ -49,7 +49,8 @@ void writeTriangles(std::ostream& out, const std::vector<Triangle>& triangles);
 bool writeVerticesFile(const std::string& path, const std::vector<Point>& points);
 bool writeTrianglesFile(const std::string& path, const std::vector<Triangle>& triangles);
 
-// Reads back the value a written coordinate stands for, as the viewer will see it.
+// Reads back the value a written coordinate stands for, as the viewer will see it. Two
+// values are written the same exactly when they read back the same.
 double roundedCoordinate(double value);
 
 } // namespace meshtext

@@ -3,10 +3,15 @@
 #include "MeshText.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace meshtext {
 
@@ -54,6 +59,8 @@ std::string ReplacementJournal::text() const {
 }
 
 std::optional<ReplacementJournal> ReplacementJournal::parse(const std::string& text) {
+    if (text.size() > largestText)
+        return std::nullopt;
     std::istringstream lines(text);
     std::string line;
     if (!std::getline(lines, line) || line != firstLine)
@@ -75,9 +82,58 @@ std::optional<ReplacementJournal> ReplacementJournal::parse(const std::string& t
             !readNumber(size, 10, entry.size) || checksum.size() != 16 ||
             !readNumber(checksum, 16, entry.checksum))
             return std::nullopt;
+        for (const Entry& earlier : journal.entries)
+            if (earlier.finalName == entry.finalName)
+                return std::nullopt;
         journal.entries.push_back(entry);
     }
     return std::nullopt; // cut short
+}
+
+std::optional<ReplacementJournal> ReplacementJournal::load(const std::string& path,
+                                                           std::string& problem) {
+    const auto notOurs = [&problem] {
+        problem = "is not a journal this program can finish";
+        return std::nullopt;
+    };
+    // Not blocking: a FIFO in its place must not hold the writer up.
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0) {
+        problem = std::string("cannot read: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat status = {};
+    std::string text(largestText + 1, '\0');
+    std::size_t size = 0;
+    if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
+        std::uint64_t(status.st_size) <= largestText) {
+        // Up to one byte more than a journal may hold, in case it grew since.
+        for (ssize_t got;
+             size < text.size() && (got = ::read(file, &text[size], text.size() - size)) != 0;) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                problem = std::string("cannot read: ") + std::strerror(errno);
+                ::close(file);
+                return std::nullopt;
+            }
+            size += std::size_t(got);
+        }
+    } else if (S_ISREG(status.st_mode)) {
+        size = text.size();
+    }
+    ::close(file);
+    if (!S_ISREG(status.st_mode))
+        return notOurs();
+    if (size > largestText) {
+        problem = "is larger than any journal this program writes (" + std::to_string(largestText) +
+                  " bytes at most), so it is not one it can finish";
+        return std::nullopt;
+    }
+    text.resize(size);
+    if (std::optional<ReplacementJournal> journal = parse(text))
+        return journal;
+    return notOurs();
 }
 
 std::string ReplacementJournal::temporaryPattern(const std::string& finalName) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,13 +26,21 @@ public:
         std::uint64_t checksum = 0;
     };
 
+    // The most a journal of this writer's holds: two entries of names it makes. Far more than
+    // it needs, and small enough to be read whole whatever the folder holds.
+    static constexpr std::size_t largestText = 1024;
+
     std::vector<Entry> entries;
 
     std::string text() const;
 
-    // Nothing for a text this writer did not write, or one that names any file other than
-    // the pair and their temporary files.
+    // Nothing for a text this writer did not write: longer than largestText, naming any file
+    // other than the pair and their temporary files, or one of the pair twice.
     static std::optional<ReplacementJournal> parse(const std::string& text);
+
+    // The journal in the file at path, read no further than largestText; nothing, and why in
+    // problem, for one that cannot be read, is larger or is not one this writer wrote.
+    static std::optional<ReplacementJournal> load(const std::string& path, std::string& problem);
 
     // The name pattern of a temporary file beside finalName (or the journal), for mkstemp.
     static std::string temporaryPattern(const std::string& finalName);

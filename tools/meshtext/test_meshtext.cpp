@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <locale>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -59,6 +62,35 @@ TEST(RoundedCoordinate, IsTheValueTheTextStandsFor) {
     EXPECT_EQ(meshtext::roundedCoordinate(0.1234564), 0.123456);
     EXPECT_EQ(meshtext::roundedCoordinate(-2.0000004e-12), -2e-12);
     EXPECT_FALSE(std::signbit(meshtext::roundedCoordinate(-0.0)));
+}
+
+// Whatever way it is worked out, it is exactly what reading the written text gives: across the
+// magnitudes, at powers of ten and halfway between six-digit decimals, and a step either side.
+TEST(RoundedCoordinate, IsExactlyWhatTheTextReadsBackAs) {
+    std::vector<double> values;
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int i = 0; i < 200'000; ++i)
+        values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+    for (int e = -25; e <= 25; ++e)
+        for (const double digits : {1.0, 999999.5, 100000.5, 123456.5, 999999.0, 314159.5})
+            values.push_back(digits * std::pow(10.0, e - 5));
+    for (std::size_t i = 0, count = values.size(); i < count; ++i) {
+        values.push_back(std::nextafter(values[i], 0.0));
+        values.push_back(std::nextafter(values[i], 1e300));
+        values.push_back(-values[i]);
+    }
+    values.insert(values.end(), {0.5, -0.5, 1e-320, 5e-324, 1.7e308, 0.0, -0.0});
+    for (const double value : values) {
+        const std::string text = meshtext::formatCoordinate(value);
+        double readBack = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), readBack);
+        const double rounded = meshtext::roundedCoordinate(value);
+        ASSERT_EQ(std::memcmp(&readBack, &rounded, sizeof rounded), 0)
+            << value << " is written " << text << ", read back as " << readBack << ", not as "
+            << rounded;
+    }
 }
 
 TEST(WriteVertices, UsesLfLineEnds) {

@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <future>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -164,6 +168,68 @@ TEST(MeshPairWriter, RemovesTheFoldersItCreatedWhenItFails) {
     }
     EXPECT_EQ(result.status, Status::failed);
     EXPECT_TRUE(entriesOf(parent.path()).empty());
+}
+
+// The system's own calls, with a word before the writer waits for the lock and before it
+// creates a file.
+class WatchedFiles : public meshtext::FileSystem {
+public:
+    std::function<void()> beforeLock;
+    std::function<void()> beforeCreate;
+    std::atomic<int> locks{0};
+
+    int lockFolder(int folder) override {
+        ++locks;
+        if (beforeLock)
+            beforeLock();
+        return FileSystem::lockFolder(folder);
+    }
+    int createUnique(std::string& path) override {
+        if (beforeCreate)
+            beforeCreate();
+        return FileSystem::createUnique(path);
+    }
+};
+
+// A writer that made the folder and is stopped removes it, with a second writer waiting for
+// its lock: that one makes the folder again and writes its pair.
+TEST(MeshPairWriter, OneWaitingForTheLockOutlivesOneThatStopsAndRemovesTheFolder) {
+    TemporaryFolder parent;
+    const std::string folder = parent / "meshes/bunny";
+    const std::vector<meshtext::Point> otherPoints{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    WatchedFiles first;
+    WatchedFiles second;
+    std::promise<void> secondWaits;
+    second.beforeLock = [&] {
+        if (second.locks == 1)
+            secondWaits.set_value();
+    };
+    std::atomic<bool> stop{false};
+    std::thread secondWriter;
+    PairWriteResult secondResult;
+    first.beforeCreate = [&] {
+        if (secondWriter.joinable())
+            return;
+        secondWriter = std::thread([&] {
+            secondResult = meshtext::MeshPairWriter(second).write(folder, otherPoints, triangles);
+        });
+        secondWaits.get_future().wait();
+        // Time to get into flock, which says nothing when it waits.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = true;
+    };
+
+    const PairWriteResult firstResult = meshtext::MeshPairWriter(first, [&] {
+                                            return stop ? SIGTERM : 0;
+                                        }).write(folder, points, triangles);
+    secondWriter.join();
+
+    EXPECT_EQ(firstResult.status, Status::stopped);
+    EXPECT_EQ(secondResult.status, Status::written)
+        << secondResult.path << ": " << secondResult.reason;
+    EXPECT_EQ(second.locks, 2) << "the second writer did not wait on the folder removed";
+    EXPECT_EQ(readFile(folder + "/face-vertices.txt"), "0,0,0\n1,0,0\n0,1,0\n");
+    EXPECT_EQ(entriesOf(folder), pairOnly);
 }
 
 TEST(MeshPairWriter, RefusesAFolderInTheWayBeforeReplacingEitherFile) {
@@ -335,6 +401,20 @@ INSTANTIATE_TEST_SUITE_P(
                                                    "rename a b\n");
                                      },
                                      ".meshalon-import-journal", "check the pair by hand"},
+                    // A journal of ours, but with more after it than any journal holds.
+                    UnfinishableCase{"LargerThanAnyJournal",
+                                     [](const TemporaryFolder& folder) {
+                                         ReplacementJournal journal;
+                                         std::string text = journal.text();
+                                         text.resize(ReplacementJournal::largestText + 1, '\n');
+                                         writeFile(folder / ".meshalon-import-journal", text);
+                                     },
+                                     ".meshalon-import-journal", "1024 bytes at most"},
+                    UnfinishableCase{"AFolder",
+                                     [](const TemporaryFolder& folder) {
+                                         fs::create_directory(folder / ".meshalon-import-journal");
+                                     },
+                                     ".meshalon-import-journal", "is not a journal"},
                     // The new vertex file is neither beside its place nor in it.
                     UnfinishableCase{
                         "NewFileLost",
@@ -389,6 +469,10 @@ INSTANTIATE_TEST_SUITE_P(
         "meshalon pair replacement 1\nrename .face-index.txt.new-Ab12Cd face-index.txt -1 "
         "0000000000000000\nend\n",
         "meshalon pair replacement 1\nrename .face-index.txt.new-Ab12Cd face-index.txt 1 "
-        "0000000000000000 extra\nend\n"));
+        "0000000000000000 extra\nend\n",
+        // One of the pair twice.
+        "meshalon pair replacement 1\nrename .face-index.txt.new-Ab12Cd face-index.txt 1 "
+        "0000000000000000\nrename .face-index.txt.new-Ab12Ce face-index.txt 1 "
+        "0000000000000000\nend\n"));
 
 } // namespace

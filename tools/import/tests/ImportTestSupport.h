@@ -37,9 +37,10 @@ struct ImporterRun {
     long peakKilobytes = 0; // of the importer and its reading child, whichever is larger
 };
 
-// What the importer's standard output is: a file that is read back, or a pipe whose reading
-// end is closed before it starts.
-enum class Output { captured, closedPipe };
+// Where the importer's output goes: both into files that are read back; standard output into a
+// pipe whose reading end is closed before it starts; standard error into such a pipe, or into
+// /dev/full, where every write fails.
+enum class Output { captured, closedPipe, closedErrorPipe, fullError };
 
 // Runs meshalon-import with the given arguments, under a file size limit of limitBytes where
 // that is not 0, and calls whileRunning with its process id before waiting for it.
@@ -51,7 +52,7 @@ inline ImporterRun runImporter(const std::vector<std::string>& arguments,
     const int outFile = ::mkstemp(outName);
     const int errFile = ::mkstemp(errName);
     int pipe[2] = {-1, -1};
-    if (output == Output::closedPipe && ::pipe(pipe) == 0)
+    if ((output == Output::closedPipe || output == Output::closedErrorPipe) && ::pipe(pipe) == 0)
         ::close(pipe[0]);
 
     std::vector<std::string> all{MESHALON_IMPORT_EXE};
@@ -65,7 +66,10 @@ inline ImporterRun runImporter(const std::vector<std::string>& arguments,
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(output == Output::closedPipe ? pipe[1] : outFile, STDOUT_FILENO);
-        ::dup2(errFile, STDERR_FILENO);
+        const int errTarget = output == Output::fullError         ? ::open("/dev/full", O_WRONLY)
+                              : output == Output::closedErrorPipe ? pipe[1]
+                                                                  : errFile;
+        ::dup2(errTarget, STDERR_FILENO);
         ::signal(SIGPIPE, SIG_DFL);
         if (limitBytes != 0) {
             const rlimit limit{limitBytes, limitBytes};

@@ -1,8 +1,7 @@
 // import_figures MODEL...: imports each model as meshalon-import does, with the default bounds,
 // into a scratch folder, and prints what it cost: the time, the reading child's peak resident
-// memory and peak held through operator new (against the size of the model file, for the
-// memory bound), the longest it went without progress (for the stall bound) and this
-// process's peak resident memory.
+// memory and peak held as its memory bound counts it (against the size of the model file), the
+// longest it went without progress (for the stall bound) and this process's peak resident memory.
 
 #include "ModelImport.h"
 #include "support/TemporaryFolder.h"

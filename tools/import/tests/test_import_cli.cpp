@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <sstream>
@@ -66,6 +67,31 @@ std::string sheetObj(int rows) {
                 << "f " << a << ' ' << a + rows + 1 << ' ' << a + rows << '\n';
         }
     return obj.str();
+}
+
+// A binary STL sheet of rows x rows vertices: 2 (rows - 1)^2 triangles of 50 bytes.
+std::string sheetStl(int rows) {
+    std::string stl(80, '\0');
+    const auto put = [&stl](const auto value) {
+        stl.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    put(std::uint32_t(2 * (rows - 1) * (rows - 1)));
+    const auto corner = [&put](int i, int j) {
+        put(float(i));
+        put(float(j));
+        put(float((i * j) % 7));
+    };
+    for (int j = 0; j + 1 < rows; ++j)
+        for (int i = 0; i + 1 < rows; ++i) {
+            for (const int k : {0, 1}) {
+                put(0.0f), put(0.0f), put(0.0f); // the normal, which no reader needs
+                corner(i, j);
+                k == 0 ? corner(i + 1, j) : corner(i + 1, j + 1);
+                k == 0 ? corner(i + 1, j + 1) : corner(i, j + 1);
+                put(std::uint16_t(0));
+            }
+        }
+    return stl;
 }
 
 TEST(Cli, HelpGoesToStandardOutput) {
@@ -253,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {4, 1, 1},
                 bySphere,
                 "written as (-0.471405, -0.117851, -0.117851) to (0.471405, 0.117851, "
-                "0.117851) (fit sphere: 0.942809 wide, 0.235702 high, 0.235702 deep)"},
+                "0.117851) (fit sphere: 0.94281 wide, 0.235702 high, 0.235702 deep)"},
         FitCase{"WideByHeight",
                 {0, 0, 0},
                 {4, 1, 1},
@@ -272,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {1, 4, 1},
                 bySphere,
                 "written as (-0.117851, -0.471405, -0.117851) to (0.117851, 0.471405, "
-                "0.117851) (fit sphere: 0.235702 wide, 0.942809 high, 0.235702 deep)"},
+                "0.117851) (fit sphere: 0.235702 wide, 0.94281 high, 0.235702 deep)"},
         FitCase{"TallByHeight",
                 {0, 0, 0},
                 {1, 4, 1},
@@ -291,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {1, 1, 4},
                 bySphere,
                 "written as (-0.117851, -0.117851, -0.471405) to (0.117851, 0.117851, "
-                "0.471405) (fit sphere: 0.235702 wide, 0.235702 high, 0.942809 deep)"},
+                "0.471405) (fit sphere: 0.235702 wide, 0.235702 high, 0.94281 deep)"},
         FitCase{"DeepByHeight",
                 {0, 0, 0},
                 {1, 1, 4},
@@ -309,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {2, 1, 0},
                 bySphere,
                 "written as (-0.447214, -0.223607, 0) to (0.447214, 0.223607, 0) (fit sphere: "
-                "0.894427 wide, 0.447214 high, 0 deep)"},
+                "0.894428 wide, 0.447214 high, 0 deep)"},
         FitCase{"FlatByHeight",
                 {0, 0, 0},
                 {2, 1, 0},
@@ -320,13 +346,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {103, -48, 8},
                 byDefault,
                 "written as (-0.5, -0.333333, -0.166667) to (0.5, 0.333333, 0.166667) (fit "
-                "view: 1 wide, 0.666667 high, 0.333333 deep)"},
+                "view: 1 wide, 0.666666 high, 0.333334 deep)"},
         FitCase{"OffCentreInItsSphere",
                 {100, -50, 7},
                 {103, -48, 8},
                 bySphere,
                 "written as (-0.400892, -0.267261, -0.133631) to (0.400892, 0.267261, "
-                "0.133631) (fit sphere: 0.801784 wide, 0.534522 high, 0.267261 deep)"},
+                "0.133631) (fit sphere: 0.801784 wide, 0.534522 high, 0.267262 deep)"},
         FitCase{"OffCentreByHeight",
                 {100, -50, 7},
                 {103, -48, 8},
@@ -346,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {1, 3, 2},
                 {"MODEL", "--up", "z", "--fit=sphere", "OUT"},
                 "written as (-0.133631, -0.267261, -0.400892) to (0.133631, 0.267261, "
-                "0.400892) (fit sphere: 0.267261 wide, 0.534522 high, 0.801784 deep)"}),
+                "0.400892) (fit sphere: 0.267262 wide, 0.534522 high, 0.801784 deep)"}),
     [](const testing::TestParamInfo<FitCase>& info) { return info.param.name; });
 
 // A control character in a path is written as an escape: the line stays one line.
@@ -499,6 +525,122 @@ TEST(Cli, SaysSoWhenItsOutputIsClosed) {
     EXPECT_EQ(linesOf(readFile(folder / "face-index.txt"), "\r\n").size(), 12u);
     EXPECT_EQ(entriesOf(folder.path()).size(), 2u);
 }
+
+struct ClosedErrorCase {
+    const char* name;
+    importtest::Output output;
+};
+
+void PrintTo(const ClosedErrorCase& error, std::ostream* out) {
+    *out << error.name;
+}
+
+class ClosedStandardError : public testing::TestWithParam<ClosedErrorCase> {};
+
+// Large enough that progress is told on standard error while it is read, merged and written.
+TEST_P(ClosedStandardError, NeverStopsAnImportButTheStatusSaysALineWasLost) {
+    TemporaryFolder folder;
+    constexpr int rows = 710;
+    constexpr std::size_t triangles = 2 * (rows - 1) * (rows - 1);
+    static_assert(triangles > 1'000'000);
+    writeFile(folder / "sheet.stl", sheetStl(rows));
+    const fs::path output = folder.path() / "out";
+
+    const ImporterRun run =
+        runImporter({"--up", "z", folder / "sheet.stl", output.string()}, GetParam().output);
+
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_NE(run.out.find(": " + std::to_string(rows * rows) + " vertices, " +
+                           std::to_string(triangles) + " triangles;"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(linesOf(readFile(output / "face-index.txt"), "\r\n").size(), triangles);
+    EXPECT_EQ(entriesOf(output), (std::set<std::string>{"face-index.txt", "face-vertices.txt"}));
+
+    // A refusal still says so in its status, with nowhere to say why.
+    const ImporterRun refused =
+        runImporter({fixture("empty.obj"), output.string()}, GetParam().output);
+    EXPECT_EQ(refused.signal, 0);
+    EXPECT_EQ(refused.exitCode, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ClosedStandardError,
+    testing::Values(ClosedErrorCase{"ClosedPipe", importtest::Output::closedErrorPipe},
+                    ClosedErrorCase{"FullDevice", importtest::Output::fullError}),
+    [](const testing::TestParamInfo<ClosedErrorCase>& info) { return info.param.name; });
+
+// Several runs at once into a folder whose parents do not exist yet: each makes what is
+// missing or finds it made, and they take turns at the pair.
+TEST(Cli, RunsAtOnceIntoAMissingNestedFolderTakeTurns) {
+    TemporaryFolder folder;
+    const std::string output = folder / "a/b/c/d";
+    std::vector<ImporterRun> runs(8);
+    std::vector<std::thread> importers;
+    for (ImporterRun& run : runs)
+        importers.emplace_back([&run, &output] {
+            run = runImporter({fixture("box.stl"), output});
+        });
+    for (std::thread& importer : importers)
+        importer.join();
+
+    for (const ImporterRun& run : runs)
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(linesOf(readFile(output + "/face-index.txt"), "\r\n").size(), 12u);
+    EXPECT_EQ(entriesOf(output), (std::set<std::string>{"face-index.txt", "face-vertices.txt"}));
+}
+
+struct HostileJournalCase {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+void PrintTo(const HostileJournalCase& journal, std::ostream* out) {
+    *out << journal.name;
+}
+
+class HostileJournal : public testing::TestWithParam<HostileJournalCase> {};
+
+// Read within a small fixed size, whatever stands in its place: refused in one line, with the
+// folder as it was.
+TEST_P(HostileJournal, IsRefusedWithoutReadingIt) {
+    TemporaryFolder folder;
+    writeOldPair(folder.path());
+    const fs::path journal = folder.path() / ".meshalon-import-journal";
+    GetParam().make(journal);
+
+    const ImporterRun run = runImporter({fixture("box.stl"), folder.path().string()});
+
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err.rfind("meshalon-import: " + journal.string() + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("; check the pair by hand, then remove the journal; " +
+                           folder.path().string() + " is left as it was\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(linesOf(run.err, "\n").size(), 1u);
+    // Far below the 8 GB a whole read would take, with room for the sanitizers' own memory.
+    EXPECT_LT(run.peakKilobytes, 1024 * 1024);
+    EXPECT_EQ(readFile(folder / "face-vertices.txt"), oldVertices);
+    EXPECT_EQ(readFile(folder / "face-index.txt"), oldIndex);
+    EXPECT_EQ(
+        entriesOf(folder.path()),
+        (std::set<std::string>{".meshalon-import-journal", "face-index.txt", "face-vertices.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, HostileJournal,
+    testing::Values(HostileJournalCase{"EightGigabytesSparse",
+                                       [](const fs::path& journal) {
+                                           writeFile(journal, "meshalon pair replacement 1\n");
+                                           fs::resize_file(journal, std::uintmax_t{8} << 30);
+                                       }},
+                    // Read without waiting for a writer that never comes.
+                    HostileJournalCase{"AFifo",
+                                       [](const fs::path& journal) {
+                                           ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+                                       }}),
+    [](const testing::TestParamInfo<HostileJournalCase>& info) { return info.param.name; });
 
 // Waits until a file whose name starts with prefix appears in folder.
 void waitForFile(const fs::path& folder, const std::string& prefix) {

@@ -1,0 +1,253 @@
+// meshalon-import on hostile models that the test makes itself, each aimed at one bound: memory
+// however it is taken, files the model names outside its folder or beyond the bound, readers
+// kept busy, vertices that the written text joins. Each row gives the outcome, and where the
+// memory bound is set, the reader's peak is held against it.
+
+#include "ImportTestSupport.h"
+#include "support/FileContents.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An XGL model compressed as assimp's .zgl reader expects: two bytes, then a raw deflate
+// stream. A few tens of kilobytes that the XML reader makes hundreds of megabytes of.
+std::string zglBomb(std::size_t elements) {
+    std::string xml = "<WORLD>";
+    for (std::size_t i = 0; i < elements; ++i)
+        xml += "<a/>";
+    xml += "</WORLD>";
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string packed(deflateBound(&stream, uLong(xml.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(xml.data());
+    stream.avail_in = uInt(xml.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = uInt(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return "\x78\x9c" + packed;
+}
+
+const std::string triangleObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+// A glTF 2 model of one triangle whose 36 bytes of positions are in the file at uri.
+std::string gltfNaming(const std::string& uri) {
+    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+        "nodes": [{"mesh": 0}], "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+        "buffers": [{"uri": ")" +
+           uri + R"(", "byteLength": 36}], "bufferViews": [{"buffer": 0, "byteLength": 36}],
+        "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+                       "min": [0, 0, 0], "max": [1, 1, 0]}]})";
+}
+
+std::string trianglePositions() {
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    return std::string(reinterpret_cast<const char*>(corners), sizeof corners);
+}
+
+// Twelve gigabytes that take no room on the disk.
+void writeSparse(const fs::path& path) {
+    writeFile(path, "");
+    fs::resize_file(path, std::uintmax_t{12'000'000'000});
+}
+
+// One convex polygon of that many corners, on a circle: assimp triangulates it in time
+// quadratic in the corners, seconds for 20,000, and says nothing meanwhile.
+std::string polygonObj(int corners) {
+    std::ostringstream obj;
+    obj.precision(9);
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2 * M_PI * i / corners;
+        obj << "v " << std::cos(angle) << ' ' << std::sin(angle) << " 0\n";
+    }
+    obj << 'f';
+    for (int i = 1; i <= corners; ++i)
+        obj << ' ' << i;
+    obj << '\n';
+    return obj.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct BoundCase {
+    const char* name;
+    // Makes the model and what it names in the folder (the model's own is folder/model);
+    // returns the model's path.
+    std::function<std::string(const fs::path& folder)> make;
+    std::vector<std::string> options;
+    int exitCode;
+    std::string line; // a part of the line: of standard output for 0, of standard error else
+    // The most the reader's peak may be: 10% over the bound where it reaches the bound, less
+    // where what it names must be refused before it is read; 0 for no check.
+    double peakGigabytes = 0;
+};
+
+void PrintTo(const BoundCase& bound, std::ostream* out) {
+    *out << bound.name;
+}
+
+const std::vector<BoundCase> boundCases = {
+    {"CompressedXmlBomb",
+     [](const fs::path& folder) {
+         writeFile(folder / "model/bomb.zgl", zglBomb(10'000'000));
+         return (folder / "model/bomb.zgl").string();
+     },
+     {"--memory-limit", "0.5"},
+     1,
+     "the model reader would need more than 0.5 GB for a file of ",
+     1.1 * 0.5},
+    // A few hundred bytes naming twelve gigabytes beside them: refused before any is read.
+    {"GltfBufferOfTwelveGigabytes",
+     [](const fs::path& folder) {
+         writeSparse(folder / "model/big.bin");
+         writeFile(folder / "model/model.gltf", gltfNaming("big.bin"));
+         return (folder / "model/model.gltf").string();
+     },
+     {},
+     1,
+     "the model reader would need more than 2 GB for 2 files of 120000",
+     0.1},
+    {"ObjMaterialsOfTwelveGigabytes",
+     [](const fs::path& folder) {
+         writeSparse(folder / "model/big.mtl");
+         writeFile(folder / "model/model.obj", "mtllib big.mtl\n" + triangleObj);
+         return (folder / "model/model.obj").string();
+     },
+     {},
+     1,
+     "the model reader would need more than 2 GB for 2 files of 120000",
+     0.1},
+    {"UriOutOfTheFolder",
+     [](const fs::path& folder) {
+         writeFile(folder / "outside.bin", trianglePositions());
+         writeFile(folder / "model/model.gltf", gltfNaming("../outside.bin"));
+         return (folder / "model/model.gltf").string();
+     },
+     {},
+     1,
+     "/outside.bin, outside the model's folder "},
+    {"UriOutOfTheFolderAllowed",
+     [](const fs::path& folder) {
+         writeFile(folder / "outside.bin", trianglePositions());
+         writeFile(folder / "model/model.gltf", gltfNaming("../outside.bin"));
+         return (folder / "model/model.gltf").string();
+     },
+     {"--allow-outside"},
+     0,
+     ": 3 vertices, 1 triangle; bounding box (0, 0, 0) to (1, 1, 0)"},
+    {"UriIntoASubfolder",
+     [](const fs::path& folder) {
+         fs::create_directory(folder / "model/buffers");
+         writeFile(folder / "model/buffers/triangle.bin", trianglePositions());
+         writeFile(folder / "model/model.gltf", gltfNaming("buffers/triangle.bin"));
+         return (folder / "model/model.gltf").string();
+     },
+     {},
+     0,
+     ": 3 vertices, 1 triangle; bounding box (0, 0, 0) to (1, 1, 0)"},
+    {"SymlinkOutOfTheFolder",
+     [](const fs::path& folder) {
+         writeFile(folder / "secret.mtl", "newmtl secret\n");
+         fs::create_symlink("../secret.mtl", folder / "model/materials.mtl");
+         writeFile(folder / "model/model.obj", "mtllib materials.mtl\n" + triangleObj);
+         return (folder / "model/model.obj").string();
+     },
+     {},
+     1,
+     "/model/materials.mtl, which is "},
+    // Triangulating is progress too.
+    {"LargePolygon",
+     [](const fs::path& folder) {
+         writeFile(folder / "model/polygon.obj", polygonObj(20'000));
+         return (folder / "model/polygon.obj").string();
+     },
+     {"--stall-timeout", "1"},
+     0,
+     ": 20000 vertices, "},
+    // Vertex 5 is a ten-millionth from vertex 3, which six digits write the same: the sliver
+    // over both goes, and one line is left for them.
+    {"NearVertices",
+     [](const fs::path& folder) {
+         writeFile(folder / "model/square.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                                "v 1.0000001 1 0\nf 1 2 3\nf 1 3 4\nf 2 5 3\n");
+         return (folder / "model/square.obj").string();
+     },
+     {},
+     0,
+     ": 4 vertices, 2 triangles; bounding box (0, 0, 0) to (1, 1, 0), written as (-0.5, -0.5, 0) "
+     "to (0.5, 0.5, 0) (fit view: 1 wide, 1 high, 0 deep)\n"},
+};
+
+class HostileBounds : public testing::TestWithParam<BoundCase> {};
+
+TEST_P(HostileBounds, HoldTheReader) {
+    const BoundCase& bound = GetParam();
+    TemporaryFolder folder;
+    fs::create_directory(folder.path() / "model");
+    const std::string model = bound.make(folder.path());
+    std::vector<std::string> arguments = bound.options;
+    arguments.push_back(model);
+    arguments.push_back(folder / "out");
+
+    const importtest::ImporterRun run = importtest::runImporter(arguments);
+
+    EXPECT_EQ(run.exitCode, bound.exitCode) << run.err;
+    const std::string& line = bound.exitCode == 0 ? run.out : run.err;
+    EXPECT_NE(line.find(bound.line), std::string::npos) << line;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), bound.exitCode == 0 ? 0 : 1)
+        << run.err;
+    if (bound.exitCode != 0) {
+        EXPECT_FALSE(fs::exists(folder / "out"));
+    } else {
+        // The line counts what the files hold: distinct vertex lines, triangles of three.
+        const std::vector<std::string> vertices =
+            linesOf(readFile(folder / "out/face-vertices.txt"));
+        const std::vector<std::string> triangles = linesOf(readFile(folder / "out/face-index.txt"));
+        EXPECT_NE(run.out.find(": " + std::to_string(vertices.size()) + " vertices, " +
+                               std::to_string(triangles.size()) + " triangle"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(std::set<std::string>(vertices.begin(), vertices.end()).size(), vertices.size());
+        for (const std::string& triangle : triangles) {
+            std::istringstream corners(triangle);
+            std::size_t a = 0, b = 0, c = 0;
+            char comma = 0;
+            corners >> a >> comma >> b >> comma >> c;
+            EXPECT_TRUE(a != b && b != c && a != c) << triangle;
+        }
+    }
+#ifndef MESHALON_SANITIZED // whose quarantine and shadow memory are not the reader's
+    if (bound.peakGigabytes > 0) {
+        EXPECT_LE(double(run.peakKilobytes) * 1024, bound.peakGigabytes * 1e9)
+            << "the reader's peak, against what it may be";
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, HostileBounds, testing::ValuesIn(boundCases),
+                         [](const testing::TestParamInfo<BoundCase>& info) {
+                             return info.param.name;
+                         });
+
+} // namespace
