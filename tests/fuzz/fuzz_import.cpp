@@ -10,8 +10,8 @@
 
 #include "FuzzSupport.h"
 #include "ImportChecks.h"
-#include "MeshText.h"
-#include "ModelImport.h"
+#include "tools/import/ModelImport.h"
+#include "tools/meshtext/MeshText.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -94,15 +94,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     }
     const QString output = fuzz::scratchFolder().filePath("out");
 
-    meshimport::ImportOptions options;
+    meshalon_import::ImportOptions options;
     // Bounds for many runs at once on one machine, and a hang that costs little.
     options.bounds.stallSeconds = 1;
     options.bounds.floor = 256u << 20;
-    const meshimport::ImportOutcome outcome =
-        meshimport::importModel(model, output.toStdString(), options);
+    const meshalon_import::ImportOutcome outcome =
+        meshalon_import::importModel(model, output.toStdString(), options);
 
-    using Kind = meshimport::ImportOutcome::Kind;
-    using Reading = meshimport::ReadOutcome::Kind;
+    using Kind = meshalon_import::ImportOutcome::Kind;
+    using Reading = meshalon_import::ReadOutcome::Kind;
     fuzz::check(outcome.kind != Kind::writeFailed, "the pair could not be written");
     fuzz::check(outcome.kind != Kind::stopped, "stopped without a signal");
     if (outcome.kind == Kind::imported) {

@@ -1,13 +1,13 @@
-#include "ModelImport.h"
+#include "tools/import/ModelImport.h"
 
-#include "ImportError.h"
-#include "ModelReader.h"
-#include "SceneMerger.h"
-#include "WrittenJoin.h"
+#include "tools/import/ImportError.h"
+#include "tools/import/ModelReader.h"
+#include "tools/import/SceneMerger.h"
+#include "tools/import/WrittenJoin.h"
 
 #include <assimp/scene.h>
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
@@ -104,16 +104,16 @@ ImportOutcome importModel(const std::string& modelPath, const std::string& outpu
     if (outcome.imported.mesh.triangles.size() > options.progressAbove && options.progress)
         options.progress("writing " + outputFolder);
     outcome.writing =
-        meshtext::MeshPairWriter(meshtext::FileSystem::system(), stopSignal)
+        pairwriter::MeshPairWriter(pairwriter::FileSystem::system(), stopSignal)
             .write(outputFolder, outcome.imported.mesh.vertices, outcome.imported.mesh.triangles);
     switch (outcome.writing.status) {
-    case meshtext::PairWriteResult::Status::written:
+    case pairwriter::PairWriteResult::Status::written:
         outcome.kind = ImportOutcome::Kind::imported;
         break;
-    case meshtext::PairWriteResult::Status::failed:
+    case pairwriter::PairWriteResult::Status::failed:
         outcome.kind = ImportOutcome::Kind::writeFailed;
         break;
-    case meshtext::PairWriteResult::Status::stopped:
+    case pairwriter::PairWriteResult::Status::stopped:
         outcome.kind = ImportOutcome::Kind::stopped;
         outcome.signal = outcome.writing.signal;
         break;
@@ -121,4 +121,4 @@ ImportOutcome importModel(const std::string& modelPath, const std::string& outpu
     return outcome;
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "MeshPairWriter.h"
-#include "Normalisation.h"
-#include "ReadBounds.h"
-#include "ReaderProcess.h"
-#include "TriangleMesh.h"
-#include "UpAxis.h"
+#include "tools/import/Normalisation.h"
+#include "tools/import/ReadBounds.h"
+#include "tools/import/ReaderProcess.h"
+#include "tools/import/TriangleMesh.h"
+#include "tools/import/UpAxis.h"
+#include "tools/pairwriter/MeshPairWriter.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-namespace meshimport {
+namespace meshalon_import {
 
 struct ImportOptions {
     std::uint64_t maxVertices = viewerVertexLimit;
@@ -50,7 +50,7 @@ struct ImportOutcome {
     std::string reason;
     int signal = 0;
     ReadOutcome reading;
-    meshtext::PairWriteResult writing;
+    pairwriter::PairWriteResult writing;
     ImportedMesh imported;
 };
 
@@ -62,4 +62,4 @@ ImportOutcome importModel(const std::string& modelPath, const std::string& outpu
                           const ImportOptions& options = {},
                           const std::function<int()>& stopSignal = {});
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -1,9 +1,9 @@
-#include "ReaderProcess.h"
+#include "tools/import/ReaderProcess.h"
 
-#include "ImportError.h"
-#include "MemoryBudget.h"
-#include "ReaderWire.h"
-#include "SharedProgress.h"
+#include "tools/import/ImportError.h"
+#include "tools/import/MemoryBudget.h"
+#include "tools/import/ReaderWire.h"
+#include "tools/import/SharedProgress.h"
 
 #include <cerrno>
 #include <chrono>
@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <variant>
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
@@ -312,4 +312,4 @@ readInChild(const std::function<TriangleMesh(const std::function<void(const std:
     return outcome;
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ReadBounds.h"
-#include "TriangleMesh.h"
+#include "tools/import/ReadBounds.h"
+#include "tools/import/TriangleMesh.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-namespace meshimport {
+namespace meshalon_import {
 
 // How the reading child ended, as its parent saw it.
 struct ReadOutcome {
@@ -53,4 +53,4 @@ ReadOutcome readInChild(
 // files of that size may need.
 void filesOpenedInChild(std::uint64_t bytes, int files);
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -1,4 +1,4 @@
-#include "StandardError.h"
+#include "tools/import/StandardError.h"
 
 #include <cerrno>
 #include <csignal>
@@ -6,7 +6,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
@@ -53,4 +53,4 @@ bool StandardError::failed() {
     return anyFailed;
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -2,11 +2,11 @@
 // Meshalon build compiles in. Every way it ends gives one line and an exit status that says
 // which: see usageText (CommandLine.cpp) and the man page.
 
-#include "CommandLine.h"
-#include "ModelImport.h"
-#include "OneLine.h"
-#include "StandardError.h"
-#include "StopSignals.h"
+#include "tools/import/CommandLine.h"
+#include "tools/import/ModelImport.h"
+#include "tools/import/OneLine.h"
+#include "tools/import/StandardError.h"
+#include "tools/pairwriter/StopSignals.h"
 
 #include <cerrno>
 #include <cstring>
@@ -43,8 +43,8 @@ int writeAll(int descriptor, const std::string& text) {
 }
 
 void sayError(const std::string& about, const std::string& what) {
-    meshimport::StandardError::write(
-        meshimport::oneLine(std::string(programName) + ": " + about + ": " + what) + "\n");
+    meshalon_import::StandardError::write(
+        meshalon_import::oneLine(std::string(programName) + ": " + about + ": " + what) + "\n");
 }
 
 std::string counted(std::size_t count, const char* noun) {
@@ -57,8 +57,8 @@ std::string point(const meshtext::Point& p) {
 }
 
 // Which fit was used and the extents it gave.
-std::string fitted(meshimport::Fit fit, const meshimport::BoundingBox& box) {
-    return std::string(" (fit ") + meshimport::nameOf(fit) + ": " +
+std::string fitted(meshalon_import::Fit fit, const meshalon_import::BoundingBox& box) {
+    return std::string(" (fit ") + meshalon_import::nameOf(fit) + ": " +
            meshtext::formatCoordinate(box.max.x - box.min.x) + " wide, " +
            meshtext::formatCoordinate(box.max.y - box.min.y) + " high, " +
            meshtext::formatCoordinate(box.max.z - box.min.z) + " deep)";
@@ -72,24 +72,24 @@ std::string gigabytes(double bytes) {
 }
 
 std::string signalText(int signal) {
-    return meshtext::StopSignals::nameOf(signal) + " (" + strsignal(signal) + ")";
+    return pairwriter::StopSignals::nameOf(signal) + " (" + strsignal(signal) + ")";
 }
 
 // What an earlier, interrupted run into the folder left, and what became of it.
-std::string earlierNote(meshtext::EarlierReplacement earlier, const std::string& output) {
+std::string earlierNote(pairwriter::EarlierReplacement earlier, const std::string& output) {
     switch (earlier) {
-    case meshtext::EarlierReplacement::finished:
+    case pairwriter::EarlierReplacement::finished:
         return "; an interrupted replacement in " + output + " was finished first";
-    case meshtext::EarlierReplacement::undone:
+    case pairwriter::EarlierReplacement::undone:
         return "; an interrupted replacement in " + output + " was undone first";
     default:
         return "";
     }
 }
 
-std::string readerFailure(const meshimport::ReadOutcome& reading,
-                          const meshimport::ReadBounds& bounds) {
-    using Kind = meshimport::ReadOutcome::Kind;
+std::string readerFailure(const meshalon_import::ReadOutcome& reading,
+                          const meshalon_import::ReadBounds& bounds) {
+    using Kind = meshalon_import::ReadOutcome::Kind;
     switch (reading.kind) {
     case Kind::crashed:
         return "the model reader crashed on this file (" + std::string(strsignal(reading.signal)) +
@@ -120,30 +120,30 @@ std::string readerFailure(const meshimport::ReadOutcome& reading,
 } // namespace
 
 int main(int argc, char* argv[]) {
-    meshimport::CommandLine line = meshimport::parseCommandLine(argc, argv);
+    meshalon_import::CommandLine line = meshalon_import::parseCommandLine(argc, argv);
     switch (line.kind) {
-    case meshimport::CommandLine::Kind::help:
-        std::cout << meshimport::usageText(programName);
+    case meshalon_import::CommandLine::Kind::help:
+        std::cout << meshalon_import::usageText(programName);
         return 0;
-    case meshimport::CommandLine::Kind::wrong:
-        meshimport::StandardError::write(
-            meshimport::oneLine(std::string(programName) + ": " + line.complaint) + "\n" +
-            meshimport::usageText(programName));
+    case meshalon_import::CommandLine::Kind::wrong:
+        meshalon_import::StandardError::write(
+            meshalon_import::oneLine(std::string(programName) + ": " + line.complaint) + "\n" +
+            meshalon_import::usageText(programName));
         return wrongCommandLine;
-    case meshimport::CommandLine::Kind::import:
+    case meshalon_import::CommandLine::Kind::import:
         break;
     }
     const std::string& model = line.model;
     const std::string& output = line.output;
     line.options.progress = [&model](const std::string& what) { sayError(model, what); };
 
-    const meshtext::StopSignals signals;
-    const meshimport::ImportOutcome outcome =
-        meshimport::importModel(model, output, line.options, meshtext::StopSignals::pending);
+    const pairwriter::StopSignals signals;
+    const meshalon_import::ImportOutcome outcome =
+        meshalon_import::importModel(model, output, line.options, pairwriter::StopSignals::pending);
     const std::string earlier = earlierNote(outcome.writing.earlier, output);
     const std::string leftAsItWas = "; " + output + " is left as it was";
 
-    using Kind = meshimport::ImportOutcome::Kind;
+    using Kind = meshalon_import::ImportOutcome::Kind;
     switch (outcome.kind) {
     case Kind::refused:
         sayError(outcome.file, outcome.reason);
@@ -168,27 +168,28 @@ int main(int argc, char* argv[]) {
                      (outcome.writing.newPairInPlace ? " after the new pair was put in place"
                                                      : leftAsItWas) +
                      earlier);
-        meshtext::StopSignals::endByPendingSignal();
+        pairwriter::StopSignals::endByPendingSignal();
     case Kind::imported:
         break;
     }
 
-    const meshimport::ImportedMesh& imported = outcome.imported;
-    const meshimport::BoundingBox box = meshimport::boundingBoxOf(imported.mesh.vertices);
+    const meshalon_import::ImportedMesh& imported = outcome.imported;
+    const meshalon_import::BoundingBox box = meshalon_import::boundingBoxOf(imported.mesh.vertices);
     // Three vertices at least, but there may be a single triangle.
     const std::string summary =
-        meshimport::oneLine(std::string(programName) + ": " + output + ": " +
-                            std::to_string(imported.mesh.vertices.size()) + " vertices, " +
-                            counted(imported.mesh.triangles.size(), "triangle") +
-                            "; bounding box " + point(imported.sourceBox.min) + " to " +
-                            point(imported.sourceBox.max) + ", written as " + point(box.min) +
-                            " to " + point(box.max) + fitted(line.options.fit, box) + earlier) +
+        meshalon_import::oneLine(std::string(programName) + ": " + output + ": " +
+                                 std::to_string(imported.mesh.vertices.size()) + " vertices, " +
+                                 counted(imported.mesh.triangles.size(), "triangle") +
+                                 "; bounding box " + point(imported.sourceBox.min) + " to " +
+                                 point(imported.sourceBox.max) + ", written as " + point(box.min) +
+                                 " to " + point(box.max) + fitted(line.options.fit, box) +
+                                 earlier) +
         "\n";
     const int failure = writeAll(STDOUT_FILENO, summary);
-    if (meshtext::StopSignals::pending() != 0) {
-        sayError(output, "stopped by " + signalText(meshtext::StopSignals::pending()) +
+    if (pairwriter::StopSignals::pending() != 0) {
+        sayError(output, "stopped by " + signalText(pairwriter::StopSignals::pending()) +
                              " after the new pair was put in place");
-        meshtext::StopSignals::endByPendingSignal();
+        pairwriter::StopSignals::endByPendingSignal();
     }
     if (failure != 0) {
         sayError(output, std::string("the new pair is in place, but standard output cannot be "
@@ -197,5 +198,5 @@ int main(int argc, char* argv[]) {
         return notReported;
     }
     // A progress line lost on the way: the pair is in place, but not all was said.
-    return meshimport::StandardError::failed() ? notReported : 0;
+    return meshalon_import::StandardError::failed() ? notReported : 0;
 }

@@ -1,9 +1,9 @@
-#include "StopSignals.h"
+#include "tools/pairwriter/StopSignals.h"
 
 #include <cstring>
 #include <unistd.h>
 
-namespace meshtext {
+namespace pairwriter {
 
 namespace {
 
@@ -69,4 +69,4 @@ void StopSignals::endByPendingSignal() {
     _exit(128 + signal);
 }
 
-} // namespace meshtext
+} // namespace pairwriter

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <string>
 
-namespace meshtext {
+namespace pairwriter {
 
 // While it lives, SIGINT, SIGTERM, SIGHUP and SIGPIPE do not end the process on the spot but
 // are kept as a request to stop, which the pair writer looks at between its steps: where it
@@ -40,4 +40,4 @@ private:
     struct sigaction previousFileSize = {};
 };
 
-} // namespace meshtext
+} // namespace pairwriter
