@@ -61,61 +61,59 @@ ImportedMesh fit(TriangleMesh mesh, const std::string& modelPath, const ImportOp
 
 } // namespace
 
-ImportedMesh importMesh(const std::string& modelPath, const ImportOptions& options) {
+ImportedMesh importInProcess(const std::string& modelPath, const ImportOptions& options) {
     return fit(readAndMerge(modelPath, options, options.progress, {}), modelPath, options,
                options.progress);
 }
 
-ImportOutcome importModel(const std::string& modelPath, const std::string& outputFolder,
-                          const ImportOptions& options, const std::function<int()>& stopSignal) {
+ImportOutcome importIntoFolder(const std::string& modelPath, const std::string& outputFolder,
+                               const ImportOptions& options,
+                               const std::function<int()>& stopSignal) {
     ImportOutcome outcome;
-    outcome.reading = readInChild(
+    ReadOutcome reading = readInChild(
         [&](const Progress& progress) {
             return readAndMerge(modelPath, options, options.progress ? progress : Progress{},
                                 filesOpenedInChild);
         },
         options.bounds, options.progress, stopSignal);
-    switch (outcome.reading.kind) {
-    case ReadOutcome::Kind::mesh:
-        break;
-    case ReadOutcome::Kind::refused:
-        outcome.kind = ImportOutcome::Kind::refused;
-        outcome.file = outcome.reading.file;
-        outcome.reason = outcome.reading.reason;
+    outcome.reading = reading.figures;
+    if (auto* refusal = std::get_if<Refusal>(&reading.end)) {
+        outcome.end = std::move(*refusal);
         return outcome;
-    case ReadOutcome::Kind::stopped:
-        outcome.kind = ImportOutcome::Kind::stopped;
-        outcome.signal = outcome.reading.signal;
+    }
+    if (auto* stop = std::get_if<ReadStopped>(&reading.end)) {
+        outcome.end = ImportStopped{stop->signal};
         return outcome;
-    default:
-        outcome.kind = ImportOutcome::Kind::readerFailed;
+    }
+    if (auto* failure = std::get_if<ReaderFailure>(&reading.end)) {
+        outcome.end = std::move(*failure);
         return outcome;
     }
 
+    Imported imported;
     try {
-        outcome.imported =
-            fit(std::move(outcome.reading.mesh), modelPath, options, options.progress);
+        imported.imported = fit(std::move(std::get<ReadMesh>(reading.end).mesh), modelPath, options,
+                                options.progress);
     } catch (const ImportError& error) {
-        outcome.kind = ImportOutcome::Kind::refused;
-        outcome.file = error.file();
-        outcome.reason = error.reason();
+        outcome.end = Refusal{error.file(), error.reason()};
         return outcome;
     }
-    if (outcome.imported.mesh.triangles.size() > options.progressAbove && options.progress)
+    const TriangleMesh& mesh = imported.imported.mesh;
+    if (mesh.triangles.size() > options.progressAbove && options.progress)
         options.progress("writing " + outputFolder);
-    outcome.writing =
+    pairwriter::PairWriteResult writing =
         pairwriter::MeshPairWriter(pairwriter::FileSystem::system(), stopSignal)
-            .write(outputFolder, outcome.imported.mesh.vertices, outcome.imported.mesh.triangles);
-    switch (outcome.writing.status) {
+            .write(outputFolder, mesh.vertices, mesh.triangles);
+    switch (writing.status) {
     case pairwriter::PairWriteResult::Status::written:
-        outcome.kind = ImportOutcome::Kind::imported;
+        imported.earlier = writing.earlier;
+        outcome.end = std::move(imported);
         break;
     case pairwriter::PairWriteResult::Status::failed:
-        outcome.kind = ImportOutcome::Kind::writeFailed;
+        outcome.end = WriteFailed{std::move(writing)};
         break;
     case pairwriter::PairWriteResult::Status::stopped:
-        outcome.kind = ImportOutcome::Kind::stopped;
-        outcome.signal = outcome.writing.signal;
+        outcome.end = ImportStopped{writing.signal, writing.newPairInPlace, writing.earlier};
         break;
     }
     return outcome;

@@ -24,10 +24,6 @@ public:
     // "SIGTERM".
     static std::string nameOf(int signal);
 
-    // Puts back what the process had before, for a child that is to die of these signals
-    // as any process does.
-    void restoreInChild() const;
-
     // Ends the process by the pending signal with its default action, so that whoever
     // started it sees which signal ended it.
     [[noreturn]] static void endByPendingSignal();

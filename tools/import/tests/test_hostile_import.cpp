@@ -116,7 +116,7 @@ TEST_P(HostileImport, IsReadOrRefusedWithAReasonAndLittleMemory) {
     const PeakMemory memory;
     ASSERT_TRUE(memory.measurable());
     try {
-        const meshalon_import::ImportedMesh result = meshalon_import::importMesh(path);
+        const meshalon_import::ImportedMesh result = meshalon_import::importInProcess(path);
         EXPECT_EQ(model.refusal, nullptr) << "imported, though it should be refused";
         EXPECT_EQ(result.mesh.vertices.size(), model.vertices);
         EXPECT_EQ(result.mesh.triangles.size(), model.triangles);

@@ -1,4 +1,4 @@
-// importMesh on small model files of every format the importer promises to read.
+// importInProcess on small model files of every format the importer promises to read.
 
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
@@ -13,13 +13,14 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 namespace {
 
 using importtest::fixture;
 using meshalon_import::ImportError;
-using meshalon_import::importMesh;
+using meshalon_import::importInProcess;
 using meshtext::Point;
 
 std::tuple<double, double, double> key(const Point& p) {
@@ -41,7 +42,7 @@ class BoxModel : public testing::TestWithParam<const char*> {};
 
 // The box from (1, 2, 3) to (3, 6, 4): 2 wide, 4 high, 1 deep.
 TEST_P(BoxModel, BecomesEightCornersAndTwelveTrianglesOfHeightOne) {
-    const meshalon_import::ImportedMesh imported = importMesh(fixture(GetParam()));
+    const meshalon_import::ImportedMesh imported = importInProcess(fixture(GetParam()));
 
     EXPECT_EQ(imported.mesh.vertices.size(), 8u);
     EXPECT_EQ(imported.mesh.triangles.size(), 12u);
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, BoxModel,
 TEST(GltfModel, PlacesBothNodesOfItsTree) {
     // One triangle (0,0,0) (1,0,0) (0,1,0) under a parent moved by 10 in x and scaled by 2;
     // one child as it is, the other moved by 3 in y. In all: x 10 to 12, y 0 to 8.
-    const meshalon_import::ImportedMesh imported = importMesh(fixture("two-nodes.gltf"));
+    const meshalon_import::ImportedMesh imported = importInProcess(fixture("two-nodes.gltf"));
 
     ASSERT_EQ(imported.mesh.triangles.size(), 2u);
     ASSERT_EQ(imported.mesh.vertices.size(), 6u);
@@ -101,7 +102,7 @@ TEST_P(SmallModel, KeepsAllItsCornersAndTriangles) {
     obj << "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n";
     writeFile(folder / "tiny.obj", obj.str());
 
-    const auto imported = importMesh(folder / "tiny.obj");
+    const auto imported = importInProcess(folder / "tiny.obj");
     EXPECT_EQ(imported.mesh.triangles.size(), 12u);
     EXPECT_EQ(imported.mesh.vertices.size(), 8u);
 }
@@ -124,7 +125,8 @@ TEST_P(UpAxis, TurnsTheModelBeforeScalingIt) {
     // By height, so that every turn is scaled alike and only the turn differs.
     options.fit = meshalon_import::Fit::height;
 
-    const meshalon_import::ImportedMesh imported = importMesh(fixture("tower-z-up.stl"), options);
+    const meshalon_import::ImportedMesh imported =
+        importInProcess(fixture("tower-z-up.stl"), options);
 
     const meshalon_import::BoundingBox box = meshalon_import::boundingBoxOf(imported.mesh.vertices);
     EXPECT_EQ(box.min.y, -0.5);
@@ -178,7 +180,7 @@ TEST_P(BadModel, IsRefusedWithTheFileAndTheReason) {
     meshalon_import::ImportOptions options;
     options.fit = GetParam().fit;
     try {
-        importMesh(path, options);
+        importInProcess(path, options);
         FAIL() << "no error";
     } catch (const ImportError& error) {
         EXPECT_EQ(error.file(), path);
@@ -203,9 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VertexLimit, RefusesAModelWithMoreVerticesThanAllowed) {
     meshalon_import::ImportOptions options;
     options.maxVertices = 7;
-    EXPECT_THROW(importMesh(fixture("box-quads.obj"), options), ImportError);
+    EXPECT_THROW(importInProcess(fixture("box-quads.obj"), options), ImportError);
     options.maxVertices = 8;
-    EXPECT_EQ(importMesh(fixture("box-quads.obj"), options).mesh.vertices.size(), 8u);
+    EXPECT_EQ(importInProcess(fixture("box-quads.obj"), options).mesh.vertices.size(), 8u);
 }
 
 TEST(Progress, IsToldOnlyForModelsAboveTheThreshold) {
@@ -214,14 +216,14 @@ TEST(Progress, IsToldOnlyForModelsAboveTheThreshold) {
     meshalon_import::ImportOptions options;
     options.progress = [&told](const std::string& what) { told.push_back(what); };
 
-    EXPECT_EQ(meshalon_import::importModel(fixture("box.off"), folder / "out", options).kind,
-              meshalon_import::ImportOutcome::Kind::imported);
+    EXPECT_TRUE(std::holds_alternative<meshalon_import::Imported>(
+        meshalon_import::importIntoFolder(fixture("box.off"), folder / "out", options).end));
     EXPECT_TRUE(told.empty());
 
     // The first from the reading child, the others from this process.
     options.progressAbove = 11;
-    EXPECT_EQ(meshalon_import::importModel(fixture("box.off"), folder / "out", options).kind,
-              meshalon_import::ImportOutcome::Kind::imported);
+    EXPECT_TRUE(std::holds_alternative<meshalon_import::Imported>(
+        meshalon_import::importIntoFolder(fixture("box.off"), folder / "out", options).end));
     EXPECT_EQ(told, (std::vector<std::string>{"read 12 triangles; merging", "centring and scaling",
                                               "writing " + (folder / "out")}));
 }

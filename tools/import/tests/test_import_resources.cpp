@@ -11,7 +11,7 @@ namespace {
 
 TEST(ImportedResources, AreTheMeshTheViewerLoads) {
     const meshalon_import::ImportedMesh imported =
-        meshalon_import::importMesh(importtest::fixture("box-quads.obj"));
+        meshalon_import::importInProcess(importtest::fixture("box-quads.obj"));
 
     const Mesh mesh;
 
