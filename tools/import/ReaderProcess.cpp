@@ -198,7 +198,7 @@ private:
 };
 
 // Reads the child's messages up to its last one: done when it got one, closed when the child
-// ended without one or sent one that lies.
+// ended without one or sent one that lies, stalled or stopped when the watch ended the wait.
 ChildWatch::Wait receive(ChildWatch& watch, ReadOutcome& outcome,
                          const std::function<void(const std::string&)>& progress) {
     ChildWatch::Wait waited = ChildWatch::Wait::done;
