@@ -2,9 +2,9 @@
 
 #include "tools/import/OneLine.h"
 #include "tools/import/StandardError.h"
+#include "tools/import/WholeWrite.h"
 #include "tools/pairwriter/StopSignals.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <sstream>
@@ -18,23 +18,6 @@ namespace {
 constexpr int notImported = 1;
 constexpr int notWritten = 3;
 constexpr int notReported = 4;
-
-// Writes all of text to a descriptor, unbuffered, so that a failure is seen where it happens;
-// 0, or the reason it failed.
-int writeAll(int descriptor, const std::string& text) {
-    const char* next = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t done = ::write(descriptor, next, left);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return done < 0 ? errno : EIO;
-        next += done;
-        left -= std::size_t(done);
-    }
-    return 0;
-}
 
 std::string counted(std::size_t count, const char* noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
@@ -88,7 +71,7 @@ int OutcomeReport::operator()(const Imported& end) const {
                 point(imported.sourceBox.max) + ", written as " + point(box.min) + " to " +
                 point(box.max) + fitted(fit, box) + earlierNote(end.earlier)) +
         "\n";
-    const int failure = writeAll(STDOUT_FILENO, summary);
+    const int failure = writeWhole(STDOUT_FILENO, summary);
     if (pairwriter::StopSignals::pending() != 0) {
         sayError(output, "stopped by " + signalText(pairwriter::StopSignals::pending()) +
                              " after the new pair was put in place");
