@@ -2,6 +2,7 @@
 
 #include "tools/import/ImportError.h"
 #include "tools/import/ModelReader.h"
+#include "tools/import/ReaderProcess.h"
 #include "tools/import/SceneMerger.h"
 #include "tools/import/WrittenJoin.h"
 

@@ -3,7 +3,6 @@
 #include "tools/import/ImportOutcome.h"
 #include "tools/import/Normalisation.h"
 #include "tools/import/ReadBounds.h"
-#include "tools/import/ReaderProcess.h"
 #include "tools/import/TriangleMesh.h"
 #include "tools/import/UpAxis.h"
 
