@@ -1,11 +1,11 @@
 #include "mesh/Mesh.h"
 
+#include "mesh/LineFields.h"
 #include "mesh/PlainNumber.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QStringRef>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -16,48 +16,13 @@ const QString Mesh::builtInIndexPath = QStringLiteral(":data/data/face-index.txt
 
 namespace {
 
-constexpr int fieldsUsed = 3;
-
-// Splits at every comma, keeping empty parts, and returns how many of the first three
-// fields the line has. Later fields are not looked at. One pass over the characters: a
-// search and a bounds-checked sub-string per field cost more than the scan itself.
-int firstFields(const QString& line, QStringRef (&fields)[fieldsUsed]) {
-    const QChar* const text = line.constData();
-    const int length = line.size();
-    int found = 0;
-    int start = 0;
-    for (int i = 0; found < fieldsUsed; ++i) {
-        if (i == length || text[i] == QLatin1Char(',')) {
-            fields[found++] = QStringRef(&line, start, i - start);
-            if (i == length)
-                break;
-            start = i + 1;
-        }
-    }
-    return found;
-}
-
-// The toolkit's conversions, locale-independent; a field that does not convert reads as 0.
-// toDouble is checked, because for a number out of a double's range it reports failure but
-// returns an infinity.
-void convert(const QStringRef& field, double& value) {
-    bool converted = false;
-    value = field.toDouble(&converted);
-    if (!converted)
-        value = 0.0;
-}
-
-void convert(const QStringRef& field, int& value) {
-    value = field.toInt(nullptr, 10);
-}
-
 // A field of a line of ASCII bytes, which are the characters of their codes: read straight
 // from the bytes where its form is plain, else by the toolkit from the same characters.
 template <typename Number> Number fromBytes(const char* begin, const char* end) {
     Number value;
     if (!readPlainNumber(begin, end, value)) {
         const QString text = QString::fromLatin1(begin, int(end - begin));
-        convert(QStringRef(&text), value);
+        convertField(QStringRef(&text), value);
     }
     return value;
 }
@@ -138,7 +103,7 @@ int readLines(QFile& file, qint64 from, OnLine& onLine) {
         Number numbers[fieldsUsed]{};
         const int found = firstFields(line, fields);
         for (int i = 0; i < found; ++i)
-            convert(fields[i], numbers[i]);
+            convertField(fields[i], numbers[i]);
         if (found < fieldsUsed || !onLine(numbers))
             ++skipped;
     }

@@ -31,7 +31,7 @@ const QString viewMesh = viewBuild + "/mesh";
 const QString importer = importBuild + "/tools/import/meshalon-import";
 
 QString fixture(const QString& name) {
-    return sourceDir + "/tests/fixtures/import/" + name;
+    return sourceDir + "/tools/import/tests/fixtures/" + name;
 }
 
 // The screen once red points have appeared on it; null if the process ended first.

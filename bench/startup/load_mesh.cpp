@@ -4,6 +4,7 @@
 //   load_mesh loader|floor
 // prints the seconds the work took; run.sh runs the two in turns, a new process each time.
 
+#include "mesh/LineFields.h"
 #include "mesh/Mesh.h"
 
 #include <QElapsedTimer>
@@ -21,48 +22,26 @@ void dropInfoMessages(QtMsgType type, const QMessageLogContext&, const QString& 
         std::fprintf(stderr, "%s\n", qUtf8Printable(message));
 }
 
-// The line's first three fields, found with one scan for commas, as cheaply as a loader can.
-bool firstThreeFields(const QString& line, QStringRef (&fields)[3]) {
-    const QChar* const text = line.constData();
-    const int length = line.size();
-    int found = 0;
-    int start = 0;
-    for (int i = 0; found < 3; ++i) {
-        if (i == length || text[i] == QLatin1Char(',')) {
-            fields[found++] = QStringRef(&line, start, i - start);
-            if (i == length)
-                break;
-            start = i + 1;
-        }
-    }
-    return found == 3;
-}
-
-// Reads every line of the file and converts its first three fields; the sum keeps the compiler
-// from dropping the work.
-template <typename Convert> double convertEveryLine(const QString& path, Convert convert) {
+// Reads every line of the file and converts its first three fields as the loader does; the sum
+// keeps the compiler from dropping the work.
+template <typename Number> double convertEveryLine(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot open %s", qPrintable(path));
     QTextStream stream(&file);
     QString line;
-    QStringRef fields[3];
+    QStringRef fields[fieldsUsed];
     double sum = 0;
     while (stream.readLineInto(&line)) {
-        if (firstThreeFields(line, fields))
-            sum += convert(fields[0]) + convert(fields[1]) + convert(fields[2]);
+        if (firstFields(line, fields) < fieldsUsed)
+            continue;
+        for (const QStringRef& field : fields) {
+            Number value;
+            convertField(field, value);
+            sum += value;
+        }
     }
     return sum;
-}
-
-double coordinate(const QStringRef& field) {
-    bool converted = false;
-    const double value = field.toDouble(&converted);
-    return converted ? value : 0.0;
-}
-
-double corner(const QStringRef& field) {
-    return field.toInt(nullptr, 10);
 }
 
 } // namespace
@@ -80,8 +59,8 @@ int main(int argc, char* argv[]) {
     double check = 0;
     std::unique_ptr<Mesh> mesh; // freed after the clock stops, as the viewer frees it at exit
     if (floor) {
-        check = convertEveryLine(Mesh::builtInVertexPath, coordinate) +
-                convertEveryLine(Mesh::builtInIndexPath, corner);
+        check = convertEveryLine<double>(Mesh::builtInVertexPath) +
+                convertEveryLine<int>(Mesh::builtInIndexPath);
     } else {
         mesh = std::make_unique<Mesh>();
         check = double(mesh->vertices.size() + mesh->faces.size());

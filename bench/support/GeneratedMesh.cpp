@@ -1,6 +1,6 @@
 #include "support/GeneratedMesh.h"
 
-#include "MeshText.h"
+#include "tools/meshtext/MeshText.h"
 
 #include <QDir>
 #include <QFileInfo>

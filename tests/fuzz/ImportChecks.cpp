@@ -1,10 +1,10 @@
 #include "ImportChecks.h"
 
 #include "FuzzSupport.h"
-#include "MeshPairWriter.h"
-#include "MeshText.h"
-#include "Normalisation.h"
 #include "mesh/Mesh.h"
+#include "tools/import/Normalisation.h"
+#include "tools/meshtext/MeshText.h"
+#include "tools/pairwriter/MeshPairWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 
 namespace fuzz {
 
-void checkWritten(const meshimport::TriangleMesh& mesh) {
+void checkWritten(const meshalon_import::TriangleMesh& mesh) {
     check(!mesh.triangles.empty(), "no triangles written");
     std::vector<bool> used(mesh.vertices.size(), false);
     for (const meshtext::Triangle& t : mesh.triangles) {
@@ -30,7 +30,7 @@ void checkWritten(const meshimport::TriangleMesh& mesh) {
         check(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z),
               "coordinate not finite");
     }
-    const meshimport::BoundingBox box = meshimport::boundingBoxOf(mesh.vertices);
+    const meshalon_import::BoundingBox box = meshalon_import::boundingBoxOf(mesh.vertices);
     // Halving the smallest doubles rounds: a centre that far off is centred.
     const auto centred = [](double min, double max) { return std::abs(min + max) <= 1e-300; };
     check(centred(box.min.x, box.max.x) && centred(box.min.y, box.max.y) &&
@@ -43,7 +43,7 @@ void checkWritten(const meshimport::TriangleMesh& mesh) {
         check(lines.insert(meshtext::vertexLine(p)).second, "two vertices written the same");
 }
 
-void checkLoadedBack(const meshimport::TriangleMesh& written, const QString& output) {
+void checkLoadedBack(const meshalon_import::TriangleMesh& written, const QString& output) {
     resetLog();
     const Mesh mesh(output + "/" + meshtext::vertexFileName,
                     output + "/" + meshtext::indexFileName);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TriangleMesh.h"
+#include "tools/import/TriangleMesh.h"
 
 #include <QString>
 
@@ -10,10 +10,10 @@ namespace fuzz {
 // Fitted to the view as by default: centred, x and y within -0.5 to 0.5 and one of them from
 // -0.5 to 0.5 exactly; every triangle over three different vertices that exist, every vertex
 // used, every coordinate finite, no two vertices written as the same line.
-void checkWritten(const meshimport::TriangleMesh& mesh);
+void checkWritten(const meshalon_import::TriangleMesh& mesh);
 
 // The pair written into output, read by the viewer: every vertex and triangle, no line skipped,
 // each coordinate as the text rounds it.
-void checkLoadedBack(const meshimport::TriangleMesh& written, const QString& output);
+void checkLoadedBack(const meshalon_import::TriangleMesh& written, const QString& output);
 
 } // namespace fuzz

@@ -10,8 +10,8 @@
 
 #include "FuzzSupport.h"
 #include "ImportChecks.h"
-#include "MeshText.h"
-#include "ModelImport.h"
+#include "tools/import/ModelImport.h"
+#include "tools/meshtext/MeshText.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -28,6 +28,7 @@
 #include <fstream>
 #include <pthread.h>
 #include <string>
+#include <variant>
 
 namespace {
 
@@ -94,29 +95,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     }
     const QString output = fuzz::scratchFolder().filePath("out");
 
-    meshimport::ImportOptions options;
+    meshalon_import::ImportOptions options;
     // Bounds for many runs at once on one machine, and a hang that costs little.
     options.bounds.stallSeconds = 1;
     options.bounds.floor = 256u << 20;
-    const meshimport::ImportOutcome outcome =
-        meshimport::importModel(model, output.toStdString(), options);
+    const meshalon_import::ImportOutcome outcome =
+        meshalon_import::importIntoFolder(model, output.toStdString(), options);
 
-    using Kind = meshimport::ImportOutcome::Kind;
-    using Reading = meshimport::ReadOutcome::Kind;
-    fuzz::check(outcome.kind != Kind::writeFailed, "the pair could not be written");
-    fuzz::check(outcome.kind != Kind::stopped, "stopped without a signal");
-    if (outcome.kind == Kind::imported) {
+    fuzz::check(!std::holds_alternative<meshalon_import::WriteFailed>(outcome.end),
+                "the pair could not be written");
+    fuzz::check(!std::holds_alternative<meshalon_import::ImportStopped>(outcome.end),
+                "stopped without a signal");
+    if (const auto* done = std::get_if<meshalon_import::Imported>(&outcome.end)) {
         ++outcomes[imported];
-        fuzz::checkWritten(outcome.imported.mesh);
-        fuzz::checkLoadedBack(outcome.imported.mesh, output);
-    } else if (outcome.kind == Kind::refused) {
+        fuzz::checkWritten(done->imported.mesh);
+        fuzz::checkLoadedBack(done->imported.mesh, output);
+    } else if (std::holds_alternative<meshalon_import::Refusal>(outcome.end)) {
         ++outcomes[refused];
-    } else {
-        const Reading how = outcome.reading.kind;
-        ++outcomes[how == Reading::crashed         ? crashed
-                   : how == Reading::stalled       ? stalled
-                   : how == Reading::tooMuchMemory ? overMemory
-                                                   : otherReaderEnd];
+    } else if (const auto* how = std::get_if<meshalon_import::ReaderFailure>(&outcome.end)) {
+        ++outcomes[std::holds_alternative<meshalon_import::ReaderCrashed>(*how)   ? crashed
+                   : std::holds_alternative<meshalon_import::ReaderStalled>(*how) ? stalled
+                   : std::holds_alternative<meshalon_import::ReaderOutOfMemory>(*how)
+                       ? overMemory
+                       : otherReaderEnd];
     }
     // Whatever the end, the pair or nothing: no file of the writer's own stays.
     std::error_code error;

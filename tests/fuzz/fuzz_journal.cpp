@@ -4,8 +4,8 @@
 // reads back the same from the text it writes.
 
 #include "FuzzSupport.h"
-#include "MeshText.h"
-#include "ReplacementJournal.h"
+#include "tools/meshtext/MeshText.h"
+#include "tools/pairwriter/ReplacementJournal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
-    using meshtext::ReplacementJournal;
+    using pairwriter::ReplacementJournal;
     const std::string text(reinterpret_cast<const char*>(bytes), size);
     const std::optional<ReplacementJournal> journal = ReplacementJournal::parse(text);
     if (!journal)

@@ -6,12 +6,12 @@
 
 #include "FuzzSupport.h"
 #include "ImportChecks.h"
-#include "ImportError.h"
-#include "MeshPairWriter.h"
-#include "MeshText.h"
-#include "SceneMerger.h"
-#include "WrittenJoin.h"
 #include "mesh/Mesh.h"
+#include "tools/import/ImportError.h"
+#include "tools/import/SceneMerger.h"
+#include "tools/import/WrittenJoin.h"
+#include "tools/meshtext/MeshText.h"
+#include "tools/pairwriter/MeshPairWriter.h"
 
 #include <assimp/scene.h>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -137,26 +137,26 @@ struct FuzzedScene {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     FuzzedDataProvider input(bytes, size);
     // Now and then a vertex limit small enough to be reached.
-    const std::uint64_t maxVertices =
-        input.ConsumeBool() ? input.ConsumeIntegralInRange(0, 40) : meshimport::viewerVertexLimit;
+    const std::uint64_t maxVertices = input.ConsumeBool() ? input.ConsumeIntegralInRange(0, 40)
+                                                          : meshalon_import::viewerVertexLimit;
     const FuzzedScene fuzzed(input);
 
-    meshimport::TriangleMesh mesh;
+    meshalon_import::TriangleMesh mesh;
     try {
-        mesh = meshimport::mergeScene(fuzzed.scene, maxVertices);
+        mesh = meshalon_import::mergeScene(fuzzed.scene, maxVertices);
         if (mesh.triangles.empty())
             return 0; // the tool stops here: no triangles
         fuzz::check(mesh.vertices.size() <= maxVertices, "more vertices than allowed");
-        meshimport::normaliseAsWritten(mesh, meshimport::Fit::view);
-    } catch (const meshimport::ImportError&) {
+        meshalon_import::normaliseAsWritten(mesh, meshalon_import::Fit::view);
+    } catch (const meshalon_import::ImportError&) {
         return 0;
     }
     fuzz::checkWritten(mesh);
 
     const QString output = fuzz::scratchFolder().filePath("out");
-    const meshtext::PairWriteResult written =
-        meshtext::MeshPairWriter().write(output.toStdString(), mesh.vertices, mesh.triangles);
-    fuzz::check(written.status == meshtext::PairWriteResult::Status::written,
+    const pairwriter::PairWriteResult written =
+        pairwriter::MeshPairWriter().write(output.toStdString(), mesh.vertices, mesh.triangles);
+    fuzz::check(written.status == pairwriter::PairWriteResult::Status::written,
                 "the pair could not be written");
     fuzz::checkLoadedBack(mesh, output);
     return 0;

@@ -5,7 +5,7 @@
 // and each message decoded reads back the same after encoding it again.
 
 #include "FuzzSupport.h"
-#include "ReaderWire.h"
+#include "tools/import/ReaderWire.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 namespace {
 
-namespace wire = meshimport::wire;
+namespace wire = meshalon_import::wire;
 
 struct Buffer {
     const std::uint8_t* bytes;
@@ -58,7 +58,8 @@ void checkWithinLimits(const wire::Message& message) {
                     "a refusal too long");
     } else if (const auto* mesh = std::get_if<wire::Mesh>(&message)) {
         const std::size_t count = mesh->mesh.vertices.size();
-        fuzz::check(count <= meshimport::viewerVertexLimit, "more vertices than the viewer reads");
+        fuzz::check(count <= meshalon_import::viewerVertexLimit,
+                    "more vertices than the viewer reads");
         for (const meshtext::Triangle& t : mesh->mesh.triangles)
             fuzz::check(t.a < count && t.b < count && t.c < count, "a corner past the vertices");
     }

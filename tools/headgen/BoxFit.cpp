@@ -1,4 +1,4 @@
-#include "BoxFit.h"
+#include "tools/headgen/BoxFit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // Turning and fitting the finished surface: a tilt about the x axis, then a per-axis map that
 // centres the bounding box on the origin and gives it the wanted half-sizes.
 
-#include "MeshText.h"
+#include "tools/meshtext/MeshText.h"
 
 #include <vector>
 

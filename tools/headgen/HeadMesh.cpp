@@ -1,9 +1,9 @@
-#include "HeadMesh.h"
+#include "tools/headgen/HeadMesh.h"
 
-#include "BoxFit.h"
-#include "HeadShape.h"
-#include "RowLayout.h"
-#include "RowStrips.h"
+#include "tools/headgen/BoxFit.h"
+#include "tools/headgen/HeadShape.h"
+#include "tools/headgen/RowLayout.h"
+#include "tools/headgen/RowStrips.h"
 
 #include <cmath>
 #include <cstdint>

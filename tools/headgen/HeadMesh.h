@@ -3,7 +3,7 @@
 // The built-in mesh: the head surface laid out in rows, stitched into triangles, tilted back
 // a little and fitted into its box.
 
-#include "MeshText.h"
+#include "tools/meshtext/MeshText.h"
 
 #include <vector>
 

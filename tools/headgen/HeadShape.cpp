@@ -1,4 +1,4 @@
-#include "HeadShape.h"
+#include "tools/headgen/HeadShape.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "RowLayout.h"
+#include "tools/headgen/RowLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // the nose, eye sockets and lids, lips, under the chin), and spread out where it faces the viewer.
 // The first rows close in on the crown like a polar cap, so that row widths grow steadily.
 
-#include "HeadShape.h"
+#include "tools/headgen/HeadShape.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "RowStrips.h"
+#include "tools/headgen/RowStrips.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 // of a and b vertices has a + b - 2 triangles. Seen from +z, with the upper row above the lower
 // one and both running left to right, every triangle is counter-clockwise.
 
-#include "MeshText.h"
+#include "tools/meshtext/MeshText.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
 // headgen: writes the built-in head mesh, face-vertices.txt and face-index.txt, into a folder.
 //   headgen <folder>
 
-#include "HeadMesh.h"
-#include "MeshPairWriter.h"
-#include "StopSignals.h"
+#include "tools/headgen/HeadMesh.h"
+#include "tools/pairwriter/MeshPairWriter.h"
+#include "tools/pairwriter/StopSignals.h"
 
 #include <exception>
 #include <iostream>
@@ -19,22 +19,23 @@ int main(int argc, char* argv[]) {
         const headgen::HeadMesh mesh = headgen::buildHeadMesh();
         // Both files or neither, so a failed or stopped run never leaves a mismatched pair in
         // data/.
-        const meshtext::StopSignals signals;
-        const meshtext::PairWriteResult result =
-            meshtext::MeshPairWriter(meshtext::FileSystem::system(), meshtext::StopSignals::pending)
+        const pairwriter::StopSignals signals;
+        const pairwriter::PairWriteResult result =
+            pairwriter::MeshPairWriter(pairwriter::FileSystem::system(),
+                                       pairwriter::StopSignals::pending)
                 .write(folder, mesh.points, mesh.triangles);
         switch (result.status) {
-        case meshtext::PairWriteResult::Status::written:
+        case pairwriter::PairWriteResult::Status::written:
             break;
-        case meshtext::PairWriteResult::Status::failed:
+        case pairwriter::PairWriteResult::Status::failed:
             std::cerr << "headgen: " << result.path << ": " << result.reason << "\n";
             return 1;
-        case meshtext::PairWriteResult::Status::stopped:
+        case pairwriter::PairWriteResult::Status::stopped:
             std::cerr << "headgen: " << folder << ": stopped by "
-                      << meshtext::StopSignals::nameOf(result.signal)
+                      << pairwriter::StopSignals::nameOf(result.signal)
                       << (result.newPairInPlace ? " after the new pair was in place\n"
                                                 : "; the folder is as it was\n");
-            meshtext::StopSignals::endByPendingSignal();
+            pairwriter::StopSignals::endByPendingSignal();
         }
         std::cout << mesh.points.size() << " vertices, " << mesh.triangles.size()
                   << " triangles written to " << folder << "\n";

@@ -8,7 +8,7 @@
 // gigabytes for a header that lies (assimp does, through operator new) is ended before it has
 // them, and before the fuzzer's own limit on a single allocation takes it for a finding.
 
-#include "MemoryBudget.h"
+#include "tools/import/MemoryBudget.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -25,21 +25,21 @@ void* __libc_realloc(void* block, std::size_t size) noexcept;
 void* malloc(std::size_t size) noexcept {
     void* block = __libc_malloc(size);
     if (block == nullptr)
-        meshimport::MemoryBudget::refused();
+        meshalon_import::MemoryBudget::refused();
     return block;
 }
 
 void* calloc(std::size_t count, std::size_t size) noexcept {
     void* block = __libc_calloc(count, size);
     if (block == nullptr && count != 0 && size != 0)
-        meshimport::MemoryBudget::refused();
+        meshalon_import::MemoryBudget::refused();
     return block;
 }
 
 void* realloc(void* block, std::size_t size) noexcept {
     void* moved = __libc_realloc(block, size);
     if (moved == nullptr && size != 0)
-        meshimport::MemoryBudget::refused();
+        meshalon_import::MemoryBudget::refused();
     return moved;
 }
 
@@ -50,7 +50,7 @@ void* realloc(void* block, std::size_t size) noexcept {
 namespace {
 
 void* allocate(std::size_t size) noexcept {
-    meshimport::MemoryBudget::aboutToAllocate(size);
+    meshalon_import::MemoryBudget::aboutToAllocate(size);
     return std::malloc(size == 0 ? 1 : size);
 }
 

@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "tools/import/CommandLine.h"
 
-#include "OptionTable.h"
+#include "tools/import/OptionTable.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
@@ -150,4 +150,4 @@ std::string usageText(const std::string& programName) {
     return text.str();
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -2,11 +2,11 @@
 
 // meshalon-import's command line: its options, their parsing and its usage.
 
-#include "ModelImport.h"
+#include "tools/import/ModelImport.h"
 
 #include <string>
 
-namespace meshimport {
+namespace meshalon_import {
 
 struct CommandLine {
     enum class Kind { import, help, wrong };
@@ -22,4 +22,4 @@ CommandLine parseCommandLine(int argc, char* argv[]);
 // As --help and a wrong command line print it, with programName in it.
 std::string usageText(const std::string& programName);
 
-} // namespace meshimport
+} // namespace meshalon_import

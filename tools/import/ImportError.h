@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-namespace meshimport {
+namespace meshalon_import {
 
 inline constexpr const char* noTrianglesReason =
     "has no triangles (points, lines and collapsed triangles are not faces)";
@@ -38,4 +38,4 @@ private:
     std::string faultyFile;
 };
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -1,4 +1,4 @@
-#include "MemoryBudget.h"
+#include "tools/import/MemoryBudget.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,7 @@
 #include <sanitizer/allocator_interface.h>
 #endif
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::uint64_t MemoryBudget::peak() {
 #endif
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

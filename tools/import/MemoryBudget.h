@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace meshimport {
+namespace meshalon_import {
 
 // Bounds all the memory the reading child holds, however it is taken: operator new, malloc,
 // or a library's own mapping. Outside sanitizer builds the bound is a limit on the child's data
@@ -34,4 +34,4 @@ public:
     static std::uint64_t peak();
 };
 
-} // namespace meshimport
+} // namespace meshalon_import

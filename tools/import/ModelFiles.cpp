@@ -1,6 +1,6 @@
-#include "ModelFiles.h"
+#include "tools/import/ModelFiles.h"
 
-#include "SharedProgress.h"
+#include "tools/import/SharedProgress.h"
 
 #include <assimp/IOStream.hpp>
 
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
@@ -94,4 +94,4 @@ std::string ModelFiles::refusal() const {
            " (--allow-outside lets it read that)";
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

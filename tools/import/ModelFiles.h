@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-namespace meshimport {
+namespace meshalon_import {
 
 // Every file that assimp's readers open for one model. A file whose path resolves (symlinks
 // included) outside the model's folder and its subfolders is not opened unless outside files
@@ -39,4 +39,4 @@ private:
     std::string refusedAs;
 };
 
-} // namespace meshimport
+} // namespace meshalon_import

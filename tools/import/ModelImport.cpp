@@ -1,13 +1,14 @@
-#include "ModelImport.h"
+#include "tools/import/ModelImport.h"
 
-#include "ImportError.h"
-#include "ModelReader.h"
-#include "SceneMerger.h"
-#include "WrittenJoin.h"
+#include "tools/import/ImportError.h"
+#include "tools/import/ModelReader.h"
+#include "tools/import/ReaderProcess.h"
+#include "tools/import/SceneMerger.h"
+#include "tools/import/WrittenJoin.h"
 
 #include <assimp/scene.h>
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
@@ -61,64 +62,62 @@ ImportedMesh fit(TriangleMesh mesh, const std::string& modelPath, const ImportOp
 
 } // namespace
 
-ImportedMesh importMesh(const std::string& modelPath, const ImportOptions& options) {
+ImportedMesh importInProcess(const std::string& modelPath, const ImportOptions& options) {
     return fit(readAndMerge(modelPath, options, options.progress, {}), modelPath, options,
                options.progress);
 }
 
-ImportOutcome importModel(const std::string& modelPath, const std::string& outputFolder,
-                          const ImportOptions& options, const std::function<int()>& stopSignal) {
+ImportOutcome importIntoFolder(const std::string& modelPath, const std::string& outputFolder,
+                               const ImportOptions& options,
+                               const std::function<int()>& stopSignal) {
     ImportOutcome outcome;
-    outcome.reading = readInChild(
+    ReadOutcome reading = readInChild(
         [&](const Progress& progress) {
             return readAndMerge(modelPath, options, options.progress ? progress : Progress{},
                                 filesOpenedInChild);
         },
         options.bounds, options.progress, stopSignal);
-    switch (outcome.reading.kind) {
-    case ReadOutcome::Kind::mesh:
-        break;
-    case ReadOutcome::Kind::refused:
-        outcome.kind = ImportOutcome::Kind::refused;
-        outcome.file = outcome.reading.file;
-        outcome.reason = outcome.reading.reason;
+    outcome.reading = reading.figures;
+    if (auto* refusal = std::get_if<Refusal>(&reading.end)) {
+        outcome.end = std::move(*refusal);
         return outcome;
-    case ReadOutcome::Kind::stopped:
-        outcome.kind = ImportOutcome::Kind::stopped;
-        outcome.signal = outcome.reading.signal;
+    }
+    if (auto* stop = std::get_if<ReadStopped>(&reading.end)) {
+        outcome.end = ImportStopped{stop->signal};
         return outcome;
-    default:
-        outcome.kind = ImportOutcome::Kind::readerFailed;
+    }
+    if (auto* failure = std::get_if<ReaderFailure>(&reading.end)) {
+        outcome.end = std::move(*failure);
         return outcome;
     }
 
+    Imported imported;
     try {
-        outcome.imported =
-            fit(std::move(outcome.reading.mesh), modelPath, options, options.progress);
+        imported.imported = fit(std::move(std::get<ReadMesh>(reading.end).mesh), modelPath, options,
+                                options.progress);
     } catch (const ImportError& error) {
-        outcome.kind = ImportOutcome::Kind::refused;
-        outcome.file = error.file();
-        outcome.reason = error.reason();
+        outcome.end = Refusal{error.file(), error.reason()};
         return outcome;
     }
-    if (outcome.imported.mesh.triangles.size() > options.progressAbove && options.progress)
+    const TriangleMesh& mesh = imported.imported.mesh;
+    if (mesh.triangles.size() > options.progressAbove && options.progress)
         options.progress("writing " + outputFolder);
-    outcome.writing =
-        meshtext::MeshPairWriter(meshtext::FileSystem::system(), stopSignal)
-            .write(outputFolder, outcome.imported.mesh.vertices, outcome.imported.mesh.triangles);
-    switch (outcome.writing.status) {
-    case meshtext::PairWriteResult::Status::written:
-        outcome.kind = ImportOutcome::Kind::imported;
+    pairwriter::PairWriteResult writing =
+        pairwriter::MeshPairWriter(pairwriter::FileSystem::system(), stopSignal)
+            .write(outputFolder, mesh.vertices, mesh.triangles);
+    switch (writing.status) {
+    case pairwriter::PairWriteResult::Status::written:
+        imported.earlier = writing.earlier;
+        outcome.end = std::move(imported);
         break;
-    case meshtext::PairWriteResult::Status::failed:
-        outcome.kind = ImportOutcome::Kind::writeFailed;
+    case pairwriter::PairWriteResult::Status::failed:
+        outcome.end = WriteFailed{std::move(writing)};
         break;
-    case meshtext::PairWriteResult::Status::stopped:
-        outcome.kind = ImportOutcome::Kind::stopped;
-        outcome.signal = outcome.writing.signal;
+    case pairwriter::PairWriteResult::Status::stopped:
+        outcome.end = ImportStopped{writing.signal, writing.newPairInPlace, writing.earlier};
         break;
     }
     return outcome;
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "MeshPairWriter.h"
-#include "Normalisation.h"
-#include "ReadBounds.h"
-#include "ReaderProcess.h"
-#include "TriangleMesh.h"
-#include "UpAxis.h"
+#include "tools/import/ImportOutcome.h"
+#include "tools/import/Normalisation.h"
+#include "tools/import/ReadBounds.h"
+#include "tools/import/TriangleMesh.h"
+#include "tools/import/UpAxis.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-namespace meshimport {
+namespace meshalon_import {
 
 struct ImportOptions {
     std::uint64_t maxVertices = viewerVertexLimit;
@@ -27,39 +26,18 @@ struct ImportOptions {
     std::size_t progressAbove = 1'000'000;
 };
 
-struct ImportedMesh {
-    TriangleMesh mesh;     // upright, centred and fitted to the view
-    BoundingBox sourceBox; // where the model was, in its own units
-};
-
 // Reads a model with assimp and turns it into the viewer's mesh, in this process and without
-// bounds: all triangles of the scene merged, turned upright, centred and scaled by options.fit.
-// Throws ImportError.
-ImportedMesh importMesh(const std::string& modelPath, const ImportOptions& options = {});
+// bounds, writing nothing: all triangles of the scene merged, turned upright, centred and scaled
+// by options.fit. Throws ImportError. For tests and fuzzers; meshalon-import imports into a
+// folder.
+ImportedMesh importInProcess(const std::string& modelPath, const ImportOptions& options = {});
 
-struct ImportOutcome {
-    enum class Kind {
-        imported,     // the new pair is in place
-        refused,      // the model cannot be imported: file, reason
-        readerFailed, // the reading child failed (reading says how)
-        writeFailed,  // the pair could not be written (writing says where and why)
-        stopped,      // a signal asked to stop: signal; writing.newPairInPlace says which pair
-    };
-    Kind kind = Kind::refused;
-    std::string file;
-    std::string reason;
-    int signal = 0;
-    ReadOutcome reading;
-    meshtext::PairWriteResult writing;
-    ImportedMesh imported;
-};
-
-// The import as meshalon-import does it: the model read and merged in a child process within
-// options.bounds (see readInChild), then turned, centred and scaled here and written into
+// The import as meshalon-import does it, bounded: the model read and merged in a child process
+// within options.bounds (see readInChild), then turned, centred and scaled here and written into
 // outputFolder as a pair, both files or neither (see MeshPairWriter). Only this process
 // writes. stopSignal is asked between the steps; a signal other than 0 stops the import.
-ImportOutcome importModel(const std::string& modelPath, const std::string& outputFolder,
-                          const ImportOptions& options = {},
-                          const std::function<int()>& stopSignal = {});
+ImportOutcome importIntoFolder(const std::string& modelPath, const std::string& outputFolder,
+                               const ImportOptions& options = {},
+                               const std::function<int()>& stopSignal = {});
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -1,10 +1,10 @@
-#include "ModelReader.h"
+#include "tools/import/ModelReader.h"
 
-#include "ImportError.h"
-#include "MeshText.h"
-#include "ModelFiles.h"
-#include "ProgressBeat.h"
-#include "SharedProgress.h"
+#include "tools/import/ImportError.h"
+#include "tools/import/ModelFiles.h"
+#include "tools/import/ProgressBeat.h"
+#include "tools/import/SharedProgress.h"
+#include "tools/meshtext/MeshText.h"
 
 #include <assimp/ProgressHandler.hpp>
 #include <assimp/config.h>
@@ -18,7 +18,7 @@
 #include <fstream>
 #include <utility>
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
@@ -142,4 +142,4 @@ const aiScene& ModelReader::read(const std::string& path) {
     return *scene;
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

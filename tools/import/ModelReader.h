@@ -8,7 +8,7 @@
 
 struct aiScene;
 
-namespace meshimport {
+namespace meshalon_import {
 
 // Reads a model file with assimp, prepared for merging: triangulated, with everything but the
 // positions dropped. Every step forward (bytes of a file not read before, a reader's own
@@ -31,4 +31,4 @@ private:
     Assimp::Importer importer;
 };
 
-} // namespace meshimport
+} // namespace meshalon_import

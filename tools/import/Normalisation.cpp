@@ -1,13 +1,13 @@
-#include "Normalisation.h"
+#include "tools/import/Normalisation.h"
 
-#include "ImportError.h"
+#include "tools/import/ImportError.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
@@ -141,4 +141,4 @@ BoundingBox normalise(TriangleMesh& mesh, Fit fit) {
     return box;
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "TriangleMesh.h"
+#include "tools/import/TriangleMesh.h"
 
 #include <optional>
 #include <string>
 
-namespace meshimport {
+namespace meshalon_import {
 
 struct BoundingBox {
     meshtext::Point min;
@@ -35,4 +35,4 @@ BoundingBox boundingBoxOf(const std::vector<meshtext::Point>& vertices);
 // mesh with nothing to scale by and for one too extreme to scale.
 BoundingBox normalise(TriangleMesh& mesh, Fit fit = Fit::view);
 
-} // namespace meshimport
+} // namespace meshalon_import

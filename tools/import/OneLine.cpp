@@ -1,8 +1,8 @@
-#include "OneLine.h"
+#include "tools/import/OneLine.h"
 
 #include <cstdio>
 
-namespace meshimport {
+namespace meshalon_import {
 
 std::string oneLine(const std::string& text) {
     std::string line;
@@ -27,4 +27,4 @@ std::string oneLine(const std::string& text) {
     return line;
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace meshimport {
+namespace meshalon_import {
 
 // text with each control character written as an escape (\n, \r, \t, \xHH) and each backslash
 // doubled, so that a newline in a path cannot split the line and an escape reads back as one.
 std::string oneLine(const std::string& text);
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -1,10 +1,10 @@
-#include "OptionTable.h"
+#include "tools/import/OptionTable.h"
 
 #include <algorithm>
 #include <sstream>
 #include <utility>
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
@@ -125,4 +125,4 @@ std::string OptionTable::usage() const {
     return text.str();
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace meshimport {
+namespace meshalon_import {
 
 // A program's options as one table, which drives the parsing of its command line, the
 // options' part of its usage and the complaints about a wrong line, so that the three agree.
@@ -46,4 +46,4 @@ private:
     std::vector<Option> options;
 };
 
-} // namespace meshimport
+} // namespace meshalon_import

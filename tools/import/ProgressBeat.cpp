@@ -1,8 +1,8 @@
-#include "ProgressBeat.h"
+#include "tools/import/ProgressBeat.h"
 
-#include "SharedProgress.h"
+#include "tools/import/SharedProgress.h"
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
@@ -28,4 +28,4 @@ ProgressBeat::~ProgressBeat() {
     sigaction(SIGALRM, &previousAction, nullptr);
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <sys/time.h>
 
-namespace meshimport {
+namespace meshalon_import {
 
 // While one lives, the shared progress count (SharedProgress) goes up twice a second by itself:
 // for a step that is sure to end but says nothing of how far it has got, such as assimp's
@@ -22,4 +22,4 @@ private:
     itimerval previousTimer = {};
 };
 
-} // namespace meshimport
+} // namespace meshalon_import

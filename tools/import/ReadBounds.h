@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace meshimport {
+namespace meshalon_import {
 
 // How far the reading child may go before it is ended as broken.
 struct ReadBounds {
@@ -23,4 +23,4 @@ struct ReadBounds {
     }
 };
 
-} // namespace meshimport
+} // namespace meshalon_import

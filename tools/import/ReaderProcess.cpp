@@ -1,9 +1,9 @@
-#include "ReaderProcess.h"
+#include "tools/import/ReaderProcess.h"
 
-#include "ImportError.h"
-#include "MemoryBudget.h"
-#include "ReaderWire.h"
-#include "SharedProgress.h"
+#include "tools/import/ImportError.h"
+#include "tools/import/MemoryBudget.h"
+#include "tools/import/ReaderWire.h"
+#include "tools/import/SharedProgress.h"
 
 #include <cerrno>
 #include <chrono>
@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <variant>
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
@@ -198,7 +198,7 @@ private:
 };
 
 // Reads the child's messages up to its last one: done when it got one, closed when the child
-// ended without one or sent one that lies.
+// ended without one or sent one that lies, stalled or stopped when the watch ended the wait.
 ChildWatch::Wait receive(ChildWatch& watch, ReadOutcome& outcome,
                          const std::function<void(const std::string&)>& progress) {
     ChildWatch::Wait waited = ChildWatch::Wait::done;
@@ -213,20 +213,15 @@ ChildWatch::Wait receive(ChildWatch& watch, ReadOutcome& outcome,
             if (progress)
                 progress(text->text);
         } else if (auto* refusal = std::get_if<wire::Refusal>(&*message)) {
-            outcome.kind = ReadOutcome::Kind::refused;
-            outcome.file = std::move(refusal->file);
-            outcome.reason = std::move(refusal->reason);
+            outcome.end = Refusal{std::move(refusal->file), std::move(refusal->reason)};
             return ChildWatch::Wait::done;
         } else if (auto* mesh = std::get_if<wire::Mesh>(&*message)) {
-            outcome.kind = ReadOutcome::Kind::mesh;
-            outcome.mesh = std::move(mesh->mesh);
-            outcome.peakHeld = mesh->peakHeld;
+            outcome.end = ReadMesh{std::move(mesh->mesh)};
+            outcome.figures.peakHeld = mesh->peakHeld;
             return ChildWatch::Wait::done;
         } else if (auto* memory = std::get_if<wire::MemoryExceeded>(&*message)) {
-            outcome.kind = ReadOutcome::Kind::tooMuchMemory;
-            outcome.memoryLimit = memory->limit;
-            outcome.fileBytes = memory->fileBytes;
-            outcome.files = int(memory->files);
+            outcome.end = ReaderFailure{
+                ReaderOutOfMemory{memory->limit, memory->fileBytes, int(memory->files)}};
             return ChildWatch::Wait::done;
         } else {
             return ChildWatch::Wait::closed;
@@ -254,14 +249,16 @@ readInChild(const std::function<TriangleMesh(const std::function<void(const std:
     const SharedProgress shared;
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) {
-        outcome.reason = std::string("cannot start the reader: ") + std::strerror(errno);
+        outcome.end = ReaderFailure{
+            ReaderNotStarted{std::string("cannot start the reader: ") + std::strerror(errno)}};
         return outcome;
     }
     childBounds = bounds;
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
-        outcome.reason = std::string("cannot start the reader: ") + std::strerror(errno);
+        outcome.end = ReaderFailure{
+            ReaderNotStarted{std::string("cannot start the reader: ") + std::strerror(errno)}};
         ::close(pipe[0]);
         ::close(pipe[1]);
         return outcome;
@@ -288,28 +285,23 @@ readInChild(const std::function<TriangleMesh(const std::function<void(const std:
     rusage usage{};
     while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR)
         ;
-    outcome.peakKilobytes = usage.ru_maxrss;
-    outcome.longestQuietSeconds = watch.longestQuiet();
+    outcome.figures.peakKilobytes = usage.ru_maxrss;
+    outcome.figures.longestQuietSeconds = watch.longestQuiet();
     if (waited == ChildWatch::Wait::stopped) {
-        outcome.kind = ReadOutcome::Kind::stopped;
-        outcome.signal = watch.stoppedBy();
+        outcome.end = ReadStopped{watch.stoppedBy()};
     } else if (waited == ChildWatch::Wait::stalled) {
-        outcome.kind = ReadOutcome::Kind::stalled;
+        outcome.end = ReaderFailure{ReaderStalled{bounds.stallSeconds}};
     } else if (WIFSIGNALED(status)) {
         // A child killed halfway through its answer has given none.
-        outcome.kind =
-            crashSignal(WTERMSIG(status)) ? ReadOutcome::Kind::crashed : ReadOutcome::Kind::killed;
-        outcome.signal = WTERMSIG(status);
-        outcome.mesh = {};
-    } else if (outcome.kind == ReadOutcome::Kind::mesh && WEXITSTATUS(status) != 0) {
-        outcome.kind = ReadOutcome::Kind::noAnswer;
-        outcome.exitStatus = WEXITSTATUS(status);
-        outcome.mesh = {};
+        const int signal = WTERMSIG(status);
+        outcome.end = crashSignal(signal) ? ReaderFailure{ReaderCrashed{signal}}
+                                          : ReaderFailure{ReaderKilled{signal}};
+    } else if (std::holds_alternative<ReadMesh>(outcome.end) && WEXITSTATUS(status) != 0) {
+        outcome.end = ReaderFailure{ReaderNoAnswer{WEXITSTATUS(status)}};
     } else if (waited != ChildWatch::Wait::done) {
-        outcome.kind = ReadOutcome::Kind::noAnswer;
-        outcome.exitStatus = WEXITSTATUS(status);
+        outcome.end = ReaderFailure{ReaderNoAnswer{WEXITSTATUS(status)}};
     }
     return outcome;
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

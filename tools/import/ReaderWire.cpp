@@ -1,10 +1,10 @@
-#include "ReaderWire.h"
+#include "tools/import/ReaderWire.h"
 
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 
-namespace meshimport::wire {
+namespace meshalon_import::wire {
 
 namespace {
 
@@ -160,4 +160,4 @@ std::optional<Message> decode(const Source& source) {
     return Broken{};
 }
 
-} // namespace meshimport::wire
+} // namespace meshalon_import::wire

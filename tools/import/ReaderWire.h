@@ -5,7 +5,7 @@
 // that crashed part way, or one whose memory a broken reader overwrote, may send anything,
 // so every count, length, index and kind is checked against the limits here.
 
-#include "TriangleMesh.h"
+#include "tools/import/TriangleMesh.h"
 
 #include <array>
 #include <cstddef>
@@ -15,7 +15,7 @@
 #include <string>
 #include <variant>
 
-namespace meshimport::wire {
+namespace meshalon_import::wire {
 
 enum class Kind : std::uint32_t {
     progress = 1,      // text
@@ -73,4 +73,4 @@ using Source = std::function<bool(void* into, std::size_t size)>;
 // cost no more memory than what was sent.
 std::optional<Message> decode(const Source& source);
 
-} // namespace meshimport::wire
+} // namespace meshalon_import::wire

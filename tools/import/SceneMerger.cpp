@@ -1,7 +1,7 @@
-#include "SceneMerger.h"
+#include "tools/import/SceneMerger.h"
 
-#include "ImportError.h"
-#include "SharedProgress.h"
+#include "tools/import/ImportError.h"
+#include "tools/import/SharedProgress.h"
 
 #include <assimp/scene.h>
 
@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <utility>
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
@@ -185,4 +185,4 @@ TriangleMesh mergeScene(const aiScene& scene, std::uint64_t maxVertices) {
     return std::move(merger.result);
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "TriangleMesh.h"
+#include "tools/import/TriangleMesh.h"
 
 #include <cstdint>
 
 struct aiScene;
 
-namespace meshimport {
+namespace meshalon_import {
 
 // Collects the triangles of every mesh that the scene's node tree places, each vertex moved
 // by the transforms of its node and all the node's ancestors. Vertices that end up in the same
@@ -20,4 +20,4 @@ namespace meshimport {
 // are reported as ImportError, never read past.
 TriangleMesh mergeScene(const aiScene& scene, std::uint64_t maxVertices = viewerVertexLimit);
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -1,9 +1,9 @@
-#include "SharedProgress.h"
+#include "tools/import/SharedProgress.h"
 
 #include <new>
 #include <sys/mman.h>
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
@@ -35,4 +35,4 @@ void SharedProgress::advance() {
         current->fetch_add(1, std::memory_order_relaxed);
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

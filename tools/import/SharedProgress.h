@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace meshimport {
+namespace meshalon_import {
 
 // How far the reading has got, as a count in memory that a forked child shares with its
 // parent: everything on the reading path calls advance() when it gets further, and the
@@ -24,4 +24,4 @@ private:
     std::atomic<std::uint64_t>* shared;
 };
 
-} // namespace meshimport
+} // namespace meshalon_import

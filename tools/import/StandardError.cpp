@@ -1,4 +1,6 @@
-#include "StandardError.h"
+#include "tools/import/StandardError.h"
+
+#include "tools/import/WholeWrite.h"
 
 #include <cerrno>
 #include <csignal>
@@ -6,26 +8,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
 bool anyFailed = false;
-
-bool writeWhole(const std::string& text) {
-    const char* next = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t done = ::write(STDERR_FILENO, next, left);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        next += done;
-        left -= std::size_t(done);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -35,8 +22,8 @@ bool StandardError::write(const std::string& text) {
     sigaddset(&pipeSignal, SIGPIPE);
     sigset_t before;
     pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
-    const bool written = writeWhole(text);
-    const int reason = errno;
+    const int reason = writeWhole(STDERR_FILENO, text);
+    const bool written = reason == 0;
     // A write into a closed pipe leaves SIGPIPE pending for this thread: take it back.
     if (!written && reason == EPIPE) {
         const timespec now = {0, 0};
@@ -53,4 +40,4 @@ bool StandardError::failed() {
     return anyFailed;
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace meshimport {
+namespace meshalon_import {
 
 // Lines for standard error that cannot stop the program: a closed standard error (a pipe whose
 // reader has gone) or a failing one (a full disk) fails the write, never the import, since what
@@ -16,4 +16,4 @@ public:
     static bool failed();
 };
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "MeshText.h"
+#include "tools/meshtext/MeshText.h"
 
 #include <cstdint>
 #include <vector>
 
-namespace meshimport {
+namespace meshalon_import {
 
 // The viewer reads face indices with a 32-bit signed conversion: 0 to 2^31 - 1.
 constexpr std::uint64_t viewerVertexLimit = std::uint64_t{1} << 31;
@@ -16,4 +16,4 @@ struct TriangleMesh {
     std::vector<meshtext::Triangle> triangles;
 };
 
-} // namespace meshimport
+} // namespace meshalon_import

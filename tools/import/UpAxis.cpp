@@ -1,9 +1,9 @@
-#include "UpAxis.h"
+#include "tools/import/UpAxis.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace meshimport {
+namespace meshalon_import {
 
 std::optional<UpAxis> upAxisNamed(const std::string& name) {
     std::string lower = name;
@@ -45,4 +45,4 @@ void turnUpright(TriangleMesh& mesh, UpAxis up) {
     }
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

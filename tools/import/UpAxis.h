@@ -1,11 +1,11 @@
 #pragma once
 
-#include "TriangleMesh.h"
+#include "tools/import/TriangleMesh.h"
 
 #include <optional>
 #include <string>
 
-namespace meshimport {
+namespace meshalon_import {
 
 // The model's axis that is to point up on screen (the viewer's +y).
 enum class UpAxis { x, minusX, y, minusY, z, minusZ };
@@ -18,4 +18,4 @@ std::optional<UpAxis> upAxisNamed(const std::string& name);
 // model stands as it was meant to before it is centred and scaled.
 void turnUpright(TriangleMesh& mesh, UpAxis up);
 
-} // namespace meshimport
+} // namespace meshalon_import

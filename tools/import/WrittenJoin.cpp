@@ -1,7 +1,7 @@
-#include "WrittenJoin.h"
+#include "tools/import/WrittenJoin.h"
 
-#include "ImportError.h"
-#include "Normalisation.h"
+#include "tools/import/ImportError.h"
+#include "tools/import/Normalisation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-namespace meshimport {
+namespace meshalon_import {
 
 namespace {
 
@@ -158,4 +158,4 @@ void normaliseAsWritten(TriangleMesh& mesh, Fit fit) {
     }
 }
 
-} // namespace meshimport
+} // namespace meshalon_import

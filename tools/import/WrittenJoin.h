@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Normalisation.h"
-#include "TriangleMesh.h"
+#include "tools/import/Normalisation.h"
+#include "tools/import/TriangleMesh.h"
 
-namespace meshimport {
+namespace meshalon_import {
 
 // Joins the vertices that the vertex file writes as the same line (six significant digits
 // join what the merge kept apart), drops the triangles whose corners are then written the
@@ -18,4 +18,4 @@ bool joinAsWritten(TriangleMesh& mesh);
 // Throws ImportError as normalise does, and when no triangle is left.
 void normaliseAsWritten(TriangleMesh& mesh, Fit fit);
 
-} // namespace meshimport
+} // namespace meshalon_import

@@ -1,7 +1,7 @@
 // Checks the committed built-in mesh files, data/face-vertices.txt and data/face-index.txt,
 // as the viewer will read them: the text itself, then the surface the rounded values make.
 
-#include "MeshText.h"
+#include "tools/meshtext/MeshText.h"
 
 #include <gtest/gtest.h>
 

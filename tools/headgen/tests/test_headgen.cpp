@@ -1,8 +1,8 @@
 // The generator's parts: stitching rows into strips and laying out the rows.
 
-#include "HeadShape.h"
-#include "RowLayout.h"
-#include "RowStrips.h"
+#include "tools/headgen/HeadShape.h"
+#include "tools/headgen/RowLayout.h"
+#include "tools/headgen/RowStrips.h"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,7 @@ inline std::string fixture(const std::string& name) {
 }
 
 inline std::string finding(const std::string& name) {
-    return std::string(MESHALON_IMPORT_FIXTURES) + "/../../fuzz/findings/" + name;
+    return std::string(MESHALON_IMPORT_FINDINGS) + "/" + name;
 }
 
 struct ImporterRun {

@@ -3,9 +3,9 @@
 // kept busy, vertices that the written text joins. Each row gives the outcome, and where the
 // memory bound is set, the reader's peak is held against it.
 
-#include "ImportTestSupport.h"
-#include "support/FileContents.h"
-#include "support/TemporaryFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tools/import/tests/ImportTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -2,13 +2,13 @@
 // files it leaves, whatever ends it — a refused model, a reader that crashes, hangs or asks for
 // gigabytes, a file size limit, a closed output, a signal.
 
-#include "ContentChecksum.h"
-#include "ImportTestSupport.h"
-#include "MeshText.h"
-#include "OptionTable.h"
-#include "ReplacementJournal.h"
-#include "support/FileContents.h"
-#include "support/TemporaryFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tools/import/OptionTable.h"
+#include "tools/import/tests/ImportTestSupport.h"
+#include "tools/meshtext/MeshText.h"
+#include "tools/pairwriter/ContentChecksum.h"
+#include "tools/pairwriter/ReplacementJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The importer has no short option with a value; the table takes one as getopt does.
 TEST(OptionTable, TakesAShortOptionsValueFromItsClusterOrTheNextArgument) {
     std::vector<std::string> taken;
-    const meshimport::OptionTable table({
+    const meshalon_import::OptionTable table({
         {"out", 'o', "FILE", "where",
          [&taken](const std::string& value) {
              taken.push_back("o=" + value);
@@ -706,9 +706,9 @@ TEST(Cli, FinishesAnInterruptedReplacementFirstAndSaysSo) {
     writeOldPair(folder.path());
     // An earlier run, killed after its journal went in and its first rename.
     const std::string newIndex = "0,2,1\r\n";
-    meshtext::ContentChecksum sum;
+    pairwriter::ContentChecksum sum;
     sum.add(newIndex.data(), newIndex.size());
-    meshtext::ReplacementJournal journal;
+    pairwriter::ReplacementJournal journal;
     journal.entries = {
         {".face-index.txt.new-Ab12Cd", "face-index.txt", newIndex.size(), sum.value()}};
     writeFile(folder / ".face-index.txt.new-Ab12Cd", newIndex);

@@ -1,10 +1,10 @@
-// importMesh on small model files of every format the importer promises to read.
+// importInProcess on small model files of every format the importer promises to read.
 
-#include "ImportError.h"
-#include "ImportTestSupport.h"
-#include "ModelImport.h"
-#include "support/FileContents.h"
-#include "support/TemporaryFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tools/import/ImportError.h"
+#include "tools/import/ModelImport.h"
+#include "tools/import/tests/ImportTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,14 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 namespace {
 
 using importtest::fixture;
-using meshimport::ImportError;
-using meshimport::importMesh;
+using meshalon_import::ImportError;
+using meshalon_import::importInProcess;
 using meshtext::Point;
 
 std::tuple<double, double, double> key(const Point& p) {
@@ -27,7 +28,7 @@ std::tuple<double, double, double> key(const Point& p) {
 }
 
 // Every vertex is used by a triangle, and no triangle repeats a corner.
-void expectEveryVertexUsedOnce(const meshimport::TriangleMesh& mesh) {
+void expectEveryVertexUsedOnce(const meshalon_import::TriangleMesh& mesh) {
     std::vector<bool> used(mesh.vertices.size(), false);
     for (const meshtext::Triangle& t : mesh.triangles) {
         ASSERT_LT(std::max({t.a, t.b, t.c}), mesh.vertices.size());
@@ -41,7 +42,7 @@ class BoxModel : public testing::TestWithParam<const char*> {};
 
 // The box from (1, 2, 3) to (3, 6, 4): 2 wide, 4 high, 1 deep.
 TEST_P(BoxModel, BecomesEightCornersAndTwelveTrianglesOfHeightOne) {
-    const meshimport::ImportedMesh imported = importMesh(fixture(GetParam()));
+    const meshalon_import::ImportedMesh imported = importInProcess(fixture(GetParam()));
 
     EXPECT_EQ(imported.mesh.vertices.size(), 8u);
     EXPECT_EQ(imported.mesh.triangles.size(), 12u);
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, BoxModel,
 TEST(GltfModel, PlacesBothNodesOfItsTree) {
     // One triangle (0,0,0) (1,0,0) (0,1,0) under a parent moved by 10 in x and scaled by 2;
     // one child as it is, the other moved by 3 in y. In all: x 10 to 12, y 0 to 8.
-    const meshimport::ImportedMesh imported = importMesh(fixture("two-nodes.gltf"));
+    const meshalon_import::ImportedMesh imported = importInProcess(fixture("two-nodes.gltf"));
 
     ASSERT_EQ(imported.mesh.triangles.size(), 2u);
     ASSERT_EQ(imported.mesh.vertices.size(), 6u);
@@ -101,7 +102,7 @@ TEST_P(SmallModel, KeepsAllItsCornersAndTriangles) {
     obj << "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n";
     writeFile(folder / "tiny.obj", obj.str());
 
-    const auto imported = importMesh(folder / "tiny.obj");
+    const auto imported = importInProcess(folder / "tiny.obj");
     EXPECT_EQ(imported.mesh.triangles.size(), 12u);
     EXPECT_EQ(imported.mesh.vertices.size(), 8u);
 }
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, SmallModel, testing::Values(1e-4, 1e-7));
 
 struct UpCase {
     const char* name;
-    meshimport::UpAxis up;
+    meshalon_import::UpAxis up;
     Point highCorner; // where the corner (1, 2, 8) lands
     Point extent;     // of the written box
 };
@@ -119,14 +120,15 @@ class UpAxis : public testing::TestWithParam<UpCase> {};
 
 // A tower 1 wide (x), 2 deep (y) and 8 high (z), from the origin: as most STL files, z up.
 TEST_P(UpAxis, TurnsTheModelBeforeScalingIt) {
-    meshimport::ImportOptions options;
+    meshalon_import::ImportOptions options;
     options.up = GetParam().up;
     // By height, so that every turn is scaled alike and only the turn differs.
-    options.fit = meshimport::Fit::height;
+    options.fit = meshalon_import::Fit::height;
 
-    const meshimport::ImportedMesh imported = importMesh(fixture("tower-z-up.stl"), options);
+    const meshalon_import::ImportedMesh imported =
+        importInProcess(fixture("tower-z-up.stl"), options);
 
-    const meshimport::BoundingBox box = meshimport::boundingBoxOf(imported.mesh.vertices);
+    const meshalon_import::BoundingBox box = meshalon_import::boundingBoxOf(imported.mesh.vertices);
     EXPECT_EQ(box.min.y, -0.5);
     EXPECT_EQ(box.max.y, 0.5);
     EXPECT_DOUBLE_EQ(box.max.x - box.min.x, GetParam().extent.x);
@@ -147,38 +149,38 @@ INSTANTIATE_TEST_SUITE_P(
     Axes, UpAxis,
     testing::Values(
         // Lying on its back, as before: 8 deep.
-        UpCase{"Y", meshimport::UpAxis::y, {0.25, 0.5, 2}, {0.5, 1, 4}},
+        UpCase{"Y", meshalon_import::UpAxis::y, {0.25, 0.5, 2}, {0.5, 1, 4}},
         // Standing, 1.0 high; what faced -y faces the viewer.
-        UpCase{"Z", meshimport::UpAxis::z, {0.0625, 0.5, -0.125}, {0.125, 1, 0.25}},
-        UpCase{"MinusZ", meshimport::UpAxis::minusZ, {0.0625, -0.5, 0.125}, {0.125, 1, 0.25}},
-        UpCase{"X", meshimport::UpAxis::x, {-1, 0.5, 4}, {2, 1, 8}},
-        UpCase{"MinusX", meshimport::UpAxis::minusX, {1, -0.5, 4}, {2, 1, 8}},
-        UpCase{"MinusY", meshimport::UpAxis::minusY, {-0.25, -0.5, 2}, {0.5, 1, 4}}),
+        UpCase{"Z", meshalon_import::UpAxis::z, {0.0625, 0.5, -0.125}, {0.125, 1, 0.25}},
+        UpCase{"MinusZ", meshalon_import::UpAxis::minusZ, {0.0625, -0.5, 0.125}, {0.125, 1, 0.25}},
+        UpCase{"X", meshalon_import::UpAxis::x, {-1, 0.5, 4}, {2, 1, 8}},
+        UpCase{"MinusX", meshalon_import::UpAxis::minusX, {1, -0.5, 4}, {2, 1, 8}},
+        UpCase{"MinusY", meshalon_import::UpAxis::minusY, {-0.25, -0.5, 2}, {0.5, 1, 4}}),
     [](const testing::TestParamInfo<UpCase>& info) { return info.param.name; });
 
 TEST(UpAxisNames, AreTheAxesWithAnOptionalMinus) {
-    EXPECT_EQ(meshimport::upAxisNamed("z"), meshimport::UpAxis::z);
-    EXPECT_EQ(meshimport::upAxisNamed("-X"), meshimport::UpAxis::minusX);
-    EXPECT_EQ(meshimport::upAxisNamed("+y"), std::nullopt);
-    EXPECT_EQ(meshimport::upAxisNamed("zz"), std::nullopt);
-    EXPECT_EQ(meshimport::upAxisNamed(""), std::nullopt);
+    EXPECT_EQ(meshalon_import::upAxisNamed("z"), meshalon_import::UpAxis::z);
+    EXPECT_EQ(meshalon_import::upAxisNamed("-X"), meshalon_import::UpAxis::minusX);
+    EXPECT_EQ(meshalon_import::upAxisNamed("+y"), std::nullopt);
+    EXPECT_EQ(meshalon_import::upAxisNamed("zz"), std::nullopt);
+    EXPECT_EQ(meshalon_import::upAxisNamed(""), std::nullopt);
 }
 
 struct BadModelCase {
     const char* name;
     const char* file; // a fixture, or a name that does not exist
     const char* reason;
-    meshimport::Fit fit = meshimport::Fit::view;
+    meshalon_import::Fit fit = meshalon_import::Fit::view;
 };
 
 class BadModel : public testing::TestWithParam<BadModelCase> {};
 
 TEST_P(BadModel, IsRefusedWithTheFileAndTheReason) {
     const std::string path = fixture(GetParam().file);
-    meshimport::ImportOptions options;
+    meshalon_import::ImportOptions options;
     options.fit = GetParam().fit;
     try {
-        importMesh(path, options);
+        importInProcess(path, options);
         FAIL() << "no error";
     } catch (const ImportError& error) {
         EXPECT_EQ(error.file(), path);
@@ -195,33 +197,33 @@ INSTANTIATE_TEST_SUITE_P(
         BadModelCase{"Broken", "broken.gltf", "cannot read as a model"},
         BadModelCase{"NoFaces", "no-faces.obj", "has no triangles"},
         BadModelCase{"OnlyACollapsedTriangle", "degenerate.obj", "has no triangles"},
-        BadModelCase{"ZeroHeight", "flat.obj", "has zero height", meshimport::Fit::height},
+        BadModelCase{"ZeroHeight", "flat.obj", "has zero height", meshalon_import::Fit::height},
         BadModelCase{"ZeroWidthAndHeight", "line-along-z.obj", "has zero width and height"},
         BadModelCase{"NotFinite", "not-finite.ply", "not a finite number"}),
     [](const testing::TestParamInfo<BadModelCase>& info) { return info.param.name; });
 
 TEST(VertexLimit, RefusesAModelWithMoreVerticesThanAllowed) {
-    meshimport::ImportOptions options;
+    meshalon_import::ImportOptions options;
     options.maxVertices = 7;
-    EXPECT_THROW(importMesh(fixture("box-quads.obj"), options), ImportError);
+    EXPECT_THROW(importInProcess(fixture("box-quads.obj"), options), ImportError);
     options.maxVertices = 8;
-    EXPECT_EQ(importMesh(fixture("box-quads.obj"), options).mesh.vertices.size(), 8u);
+    EXPECT_EQ(importInProcess(fixture("box-quads.obj"), options).mesh.vertices.size(), 8u);
 }
 
 TEST(Progress, IsToldOnlyForModelsAboveTheThreshold) {
     TemporaryFolder folder;
     std::vector<std::string> told;
-    meshimport::ImportOptions options;
+    meshalon_import::ImportOptions options;
     options.progress = [&told](const std::string& what) { told.push_back(what); };
 
-    EXPECT_EQ(meshimport::importModel(fixture("box.off"), folder / "out", options).kind,
-              meshimport::ImportOutcome::Kind::imported);
+    EXPECT_TRUE(std::holds_alternative<meshalon_import::Imported>(
+        meshalon_import::importIntoFolder(fixture("box.off"), folder / "out", options).end));
     EXPECT_TRUE(told.empty());
 
     // The first from the reading child, the others from this process.
     options.progressAbove = 11;
-    EXPECT_EQ(meshimport::importModel(fixture("box.off"), folder / "out", options).kind,
-              meshimport::ImportOutcome::Kind::imported);
+    EXPECT_TRUE(std::holds_alternative<meshalon_import::Imported>(
+        meshalon_import::importIntoFolder(fixture("box.off"), folder / "out", options).end));
     EXPECT_EQ(told, (std::vector<std::string>{"read 12 triangles; merging", "centring and scaling",
                                               "writing " + (folder / "out")}));
 }

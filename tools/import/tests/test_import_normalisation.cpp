@@ -1,7 +1,7 @@
 // normalise: centring on the origin and scaling by each fit, and what it refuses.
 
-#include "ImportError.h"
-#include "Normalisation.h"
+#include "tools/import/ImportError.h"
+#include "tools/import/Normalisation.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 
 namespace {
 
-using meshimport::BoundingBox;
-using meshimport::Fit;
-using meshimport::ImportError;
-using meshimport::normalise;
-using meshimport::TriangleMesh;
+using meshalon_import::BoundingBox;
+using meshalon_import::Fit;
+using meshalon_import::ImportError;
+using meshalon_import::normalise;
+using meshalon_import::TriangleMesh;
 using meshtext::Point;
 
 TriangleMesh meshOf(const std::vector<Point>& vertices) {
@@ -56,10 +56,10 @@ class Normalise : public testing::TestWithParam<FitCase> {};
 
 TEST_P(Normalise, CentresTheBoxAndScalesItByTheFit) {
     TriangleMesh mesh = meshOf(GetParam().vertices);
-    const BoundingBox before = meshimport::boundingBoxOf(mesh.vertices);
+    const BoundingBox before = meshalon_import::boundingBoxOf(mesh.vertices);
 
     const BoundingBox returned = normalise(mesh, GetParam().fit);
-    const BoundingBox after = meshimport::boundingBoxOf(mesh.vertices);
+    const BoundingBox after = meshalon_import::boundingBoxOf(mesh.vertices);
 
     EXPECT_EQ(returned.min.y, before.min.y);
     EXPECT_EQ(returned.max.x, before.max.x);
@@ -206,11 +206,11 @@ TEST(NormaliseSphere, NeverPutsAVertexPastHalf) {
 
 TEST(FitNames, AreTheThreeFitsInLowerCase) {
     for (const Fit fit : {Fit::view, Fit::sphere, Fit::height})
-        EXPECT_EQ(meshimport::fitNamed(meshimport::nameOf(fit)), fit);
-    EXPECT_EQ(std::string(meshimport::nameOf(Fit::view)), "view");
-    EXPECT_EQ(meshimport::fitNamed("View"), std::nullopt);
-    EXPECT_EQ(meshimport::fitNamed("box"), std::nullopt);
-    EXPECT_EQ(meshimport::fitNamed(""), std::nullopt);
+        EXPECT_EQ(meshalon_import::fitNamed(meshalon_import::nameOf(fit)), fit);
+    EXPECT_EQ(std::string(meshalon_import::nameOf(Fit::view)), "view");
+    EXPECT_EQ(meshalon_import::fitNamed("View"), std::nullopt);
+    EXPECT_EQ(meshalon_import::fitNamed("box"), std::nullopt);
+    EXPECT_EQ(meshalon_import::fitNamed(""), std::nullopt);
 }
 
 struct RefusalCase {

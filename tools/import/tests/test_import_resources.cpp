@@ -1,17 +1,17 @@
 // A build whose compiled-in mesh is the importer's output (the box-quads.obj fixture,
 // imported at build time): the viewer's Mesh() reads exactly what the importer made.
 
-#include "ImportTestSupport.h"
-#include "ModelImport.h"
 #include "mesh/Mesh.h"
+#include "tools/import/ModelImport.h"
+#include "tools/import/tests/ImportTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(ImportedResources, AreTheMeshTheViewerLoads) {
-    const meshimport::ImportedMesh imported =
-        meshimport::importMesh(importtest::fixture("box-quads.obj"));
+    const meshalon_import::ImportedMesh imported =
+        meshalon_import::importInProcess(importtest::fixture("box-quads.obj"));
 
     const Mesh mesh;
 

@@ -1,7 +1,7 @@
 // mergeScene on scenes built in memory, the way assimp (or a fuzzer) hands them over.
 
-#include "ImportError.h"
-#include "SceneMerger.h"
+#include "tools/import/ImportError.h"
+#include "tools/import/SceneMerger.h"
 
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 
 namespace {
 
-using meshimport::ImportError;
-using meshimport::mergeScene;
-using meshimport::TriangleMesh;
+using meshalon_import::ImportError;
+using meshalon_import::mergeScene;
+using meshalon_import::TriangleMesh;
 
 aiMesh* makeMesh(const std::vector<aiVector3D>& vertices,
                  const std::vector<std::vector<unsigned int>>& faces) {

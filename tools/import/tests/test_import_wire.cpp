@@ -2,7 +2,7 @@
 // and truncated or lying messages (counts over the limits, lengths that disagree, indices out
 // of range, unknown kinds) are refused, never read past or trusted.
 
-#include "ReaderWire.h"
+#include "tools/import/ReaderWire.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 namespace {
 
-namespace wire = meshimport::wire;
-using meshimport::TriangleMesh;
+namespace wire = meshalon_import::wire;
+using meshalon_import::TriangleMesh;
 
 // The bytes as a source; what is left over stays in bytes.
 struct Buffer {
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                 with(wire::encodeRefusal("a", "b"), lengthAt, std::uint64_t(1) << 40)},
         LieCase{"MeshOfMoreVerticesThanTheViewerAddresses",
                 with(meshBytes(tetrahedron), countsAt,
-                     std::uint64_t(meshimport::viewerVertexLimit + 1))},
+                     std::uint64_t(meshalon_import::viewerVertexLimit + 1))},
         LieCase{"MeshOfMoreTrianglesThanAnIndexCounts",
                 with(meshBytes(tetrahedron), countsAt + 8, std::uint64_t(UINT32_MAX) + 1)},
         LieCase{"MeshLengthDisagreesWithItsCounts",
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Counts that lie cost no more than what was sent: two thousand million vertices promised,
 // none sent, and the decoder gives up without taking gigabytes.
 TEST(Wire, TakesAMeshInPiecesAsItsBytesCome) {
-    const std::uint64_t vertices = meshimport::viewerVertexLimit;
+    const std::uint64_t vertices = meshalon_import::viewerVertexLimit;
     std::string bytes = wire::encodeMeshStart({}, 0);
     bytes = with(bytes, lengthAt, std::uint64_t(wire::meshCountsSize + vertices * wire::pointSize));
     bytes = with(bytes, countsAt, vertices);

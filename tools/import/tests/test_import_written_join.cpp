@@ -1,8 +1,8 @@
 // joinAsWritten: vertices joined on the text the vertex file holds, triangles that text
 // collapses dropped, and the vertices left unused with them.
 
-#include "MeshText.h"
-#include "WrittenJoin.h"
+#include "tools/import/WrittenJoin.h"
+#include "tools/meshtext/MeshText.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using meshimport::TriangleMesh;
+using meshalon_import::TriangleMesh;
 using meshtext::Point;
 using meshtext::Triangle;
 
@@ -33,7 +33,7 @@ class JoinAsWritten : public testing::TestWithParam<JoinCase> {};
 TEST_P(JoinAsWritten, LeavesOneVertexALineAndNoCollapsedTriangle) {
     TriangleMesh mesh = GetParam().mesh;
 
-    EXPECT_EQ(meshimport::joinAsWritten(mesh), GetParam().joined);
+    EXPECT_EQ(meshalon_import::joinAsWritten(mesh), GetParam().joined);
 
     std::vector<std::string> vertexLines;
     for (const Point& p : mesh.vertices)

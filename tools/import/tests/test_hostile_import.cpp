@@ -3,12 +3,12 @@
 // and the same through the importer itself. (The files in tests/fuzz/findings, on which
 // assimp crashes, loops or asks for gigabytes, are refused in test_import_cli.)
 
-#include "ImportError.h"
-#include "ImportTestSupport.h"
-#include "ModelImport.h"
-#include "support/FileContents.h"
-#include "support/PeakMemory.h"
-#include "support/TemporaryFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/PeakMemory.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tools/import/ImportError.h"
+#include "tools/import/ModelImport.h"
+#include "tools/import/tests/ImportTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -116,11 +116,11 @@ TEST_P(HostileImport, IsReadOrRefusedWithAReasonAndLittleMemory) {
     const PeakMemory memory;
     ASSERT_TRUE(memory.measurable());
     try {
-        const meshimport::ImportedMesh result = meshimport::importMesh(path);
+        const meshalon_import::ImportedMesh result = meshalon_import::importInProcess(path);
         EXPECT_EQ(model.refusal, nullptr) << "imported, though it should be refused";
         EXPECT_EQ(result.mesh.vertices.size(), model.vertices);
         EXPECT_EQ(result.mesh.triangles.size(), model.triangles);
-    } catch (const meshimport::ImportError& error) {
+    } catch (const meshalon_import::ImportError& error) {
         ASSERT_NE(model.refusal, nullptr) << "refused: " << error.reason();
         EXPECT_NE(error.reason().find(model.refusal), std::string::npos) << error.reason();
         EXPECT_EQ(error.file(), path);

@@ -1,10 +1,10 @@
-#include "OutputFile.h"
+#include "tools/pairwriter/OutputFile.h"
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
-namespace meshtext {
+namespace pairwriter {
 
 namespace {
 
@@ -82,4 +82,4 @@ bool OutputFile::finish() {
     return true;
 }
 
-} // namespace meshtext
+} // namespace pairwriter

@@ -1,4 +1,4 @@
-#include "MeshText.h"
+#include "tools/meshtext/MeshText.h"
 
 #include <gtest/gtest.h>
 

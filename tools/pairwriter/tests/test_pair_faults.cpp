@@ -4,10 +4,10 @@
 // new one (a mixed pair only beside its journal), and after the next writer into it, exactly
 // the new pair and nothing else.
 
-#include "MeshPairWriter.h"
-#include "StopSignals.h"
-#include "support/FileContents.h"
-#include "support/TemporaryFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tools/pairwriter/MeshPairWriter.h"
+#include "tools/pairwriter/StopSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using meshtext::EarlierReplacement;
-using meshtext::PairWriteResult;
-using Status = meshtext::PairWriteResult::Status;
+using pairwriter::EarlierReplacement;
+using pairwriter::PairWriteResult;
+using Status = pairwriter::PairWriteResult::Status;
 
 enum class Fault { none, fail, stop, kill };
 
@@ -41,7 +41,7 @@ const char* nameOf(Fault fault) {
 
 // The system's calls, one of which (counted from 0) is struck by the fault; every call is
 // listed, so that a first run without a fault tells how many steps there are.
-class FaultyFileSystem : public meshtext::FileSystem {
+class FaultyFileSystem : public pairwriter::FileSystem {
 public:
     FaultyFileSystem(int strikeAt, Fault fault)
         : strikeAt(strikeAt)
@@ -181,10 +181,10 @@ int codeOf(const PairWriteResult& result) {
 int writeInChild(const std::string& folder, int strikeAt, Fault fault) {
     const pid_t child = ::fork();
     if (child == 0) {
-        const meshtext::StopSignals signals;
+        const pairwriter::StopSignals signals;
         FaultyFileSystem files(strikeAt, fault);
         const PairWriteResult result =
-            meshtext::MeshPairWriter(files, meshtext::StopSignals::pending)
+            pairwriter::MeshPairWriter(files, pairwriter::StopSignals::pending)
                 .write(folder, points, triangles);
         ::_exit(codeOf(result));
     }
@@ -254,7 +254,7 @@ TEST_P(StruckWriter, LeavesTheOldPairOrTheNewOneAtEveryStep) {
             writeFile(dry.path() / GetParam().folderIn / "face-index.txt", oldIndex);
         }
         FaultyFileSystem counting(-1, Fault::none);
-        ASSERT_EQ(meshtext::MeshPairWriter(counting)
+        ASSERT_EQ(pairwriter::MeshPairWriter(counting)
                       .write(dry / GetParam().folderIn, points, triangles)
                       .status,
                   Status::written);
@@ -323,7 +323,7 @@ TEST_P(StruckWriter, LeavesTheOldPairOrTheNewOneAtEveryStep) {
 
             // The next writer into the folder.
             const PairWriteResult next =
-                meshtext::MeshPairWriter().write(folder.string(), points, triangles);
+                pairwriter::MeshPairWriter().write(folder.string(), points, triangles);
             EXPECT_EQ(next.status, Status::written) << next.path << ": " << next.reason;
             const EarlierReplacement expected = after.journal ? EarlierReplacement::finished
                                                 : after.others.empty() ? EarlierReplacement::none
@@ -343,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, StruckWriter, testing::Values(withOldPair, with
                          });
 
 // Writes that take only part of what they are given, as a pipe or a signal may make them.
-class ShortWrites : public meshtext::FileSystem {
+class ShortWrites : public pairwriter::FileSystem {
 public:
     ssize_t write(int file, const void* bytes, size_t count) override {
         return FileSystem::write(file, bytes, count < 1000 ? count : 1000);
@@ -354,7 +354,7 @@ TEST(MeshPairWriter, WritesEverythingThroughShortWrites) {
     TemporaryFolder folder;
     ShortWrites files;
     EXPECT_EQ(
-        meshtext::MeshPairWriter(files).write(folder.path().string(), points, triangles).status,
+        pairwriter::MeshPairWriter(files).write(folder.path().string(), points, triangles).status,
         Status::written);
     const Look seen = look(folder.path());
     EXPECT_EQ(seen.vertices, "new");

@@ -1,6 +1,6 @@
-#include "ReplacementJournal.h"
+#include "tools/pairwriter/ReplacementJournal.h"
 
-#include "MeshText.h"
+#include "tools/meshtext/MeshText.h"
 
 #include <cctype>
 #include <cerrno>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace meshtext {
+namespace pairwriter {
 
 namespace {
 
@@ -31,7 +31,7 @@ bool isUniqueNameOf(const std::string& name, const std::string& prefix) {
 }
 
 bool isPairName(const std::string& name) {
-    return name == vertexFileName || name == indexFileName;
+    return name == meshtext::vertexFileName || name == meshtext::indexFileName;
 }
 
 // The whole text as a number, digits only.
@@ -142,10 +142,11 @@ std::string ReplacementJournal::temporaryPattern(const std::string& finalName) {
 
 bool ReplacementJournal::isLeftover(const std::string& name) {
     for (const std::string& prefix :
-         {prefixBeside(vertexFileName), prefixBeside(indexFileName), prefixBeside(fileName)})
+         {prefixBeside(meshtext::vertexFileName), prefixBeside(meshtext::indexFileName),
+          prefixBeside(fileName)})
         if (isUniqueNameOf(name, prefix))
             return true;
     return false;
 }
 
-} // namespace meshtext
+} // namespace pairwriter

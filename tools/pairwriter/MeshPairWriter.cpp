@@ -1,8 +1,8 @@
-#include "MeshPairWriter.h"
+#include "tools/pairwriter/MeshPairWriter.h"
 
-#include "ContentChecksum.h"
-#include "OutputFile.h"
-#include "ReplacementJournal.h"
+#include "tools/pairwriter/ContentChecksum.h"
+#include "tools/pairwriter/OutputFile.h"
+#include "tools/pairwriter/ReplacementJournal.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace meshtext {
+namespace pairwriter {
 
 namespace fs = std::filesystem;
 
@@ -69,17 +69,21 @@ public:
             files.close(folderDescriptor);
     }
 
-    PairWriteResult run(const std::vector<Point>& points, const std::vector<Triangle>& triangles) {
+    PairWriteResult run(const std::vector<meshtext::Point>& points,
+                        const std::vector<meshtext::Triangle>& triangles) {
         if (!reachFolder() || !recover())
             return result;
-        const std::optional<Permissions> vertexPermissions = permissionsFor(vertexFileName);
+        const std::optional<Permissions> vertexPermissions =
+            permissionsFor(meshtext::vertexFileName);
         if (!vertexPermissions)
             return result;
-        const std::optional<Permissions> indexPermissions = permissionsFor(indexFileName);
+        const std::optional<Permissions> indexPermissions = permissionsFor(meshtext::indexFileName);
         if (!indexPermissions)
             return result;
-        if (!writeNew(vertexFileName, *vertexPermissions, points, appendVertexLine) ||
-            !writeNew(indexFileName, *indexPermissions, triangles, appendTriangleLine) ||
+        if (!writeNew(meshtext::vertexFileName, *vertexPermissions, points,
+                      meshtext::appendVertexLine) ||
+            !writeNew(meshtext::indexFileName, *indexPermissions, triangles,
+                      meshtext::appendTriangleLine) ||
             !putJournalInPlace())
             return result;
         finish();
@@ -396,8 +400,9 @@ MeshPairWriter::MeshPairWriter(FileSystem& files, std::function<int()> stopSigna
     : files(files)
     , stopSignal(std::move(stopSignal)) {}
 
-PairWriteResult MeshPairWriter::write(const std::string& folder, const std::vector<Point>& points,
-                                      const std::vector<Triangle>& triangles) const {
+PairWriteResult MeshPairWriter::write(const std::string& folder,
+                                      const std::vector<meshtext::Point>& points,
+                                      const std::vector<meshtext::Triangle>& triangles) const {
     // "out/" is the folder "out": its parents are looked for without the slash.
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/')
@@ -406,4 +411,4 @@ PairWriteResult MeshPairWriter::write(const std::string& folder, const std::vect
     return replacement.run(points, triangles);
 }
 
-} // namespace meshtext
+} // namespace pairwriter

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <string>
 
-namespace meshtext {
+namespace pairwriter {
 
 // While it lives, SIGINT, SIGTERM, SIGHUP and SIGPIPE do not end the process on the spot but
 // are kept as a request to stop, which the pair writer looks at between its steps: where it
@@ -24,10 +24,6 @@ public:
     // "SIGTERM".
     static std::string nameOf(int signal);
 
-    // Puts back what the process had before, for a child that is to die of these signals
-    // as any process does.
-    void restoreInChild() const;
-
     // Ends the process by the pending signal with its default action, so that whoever
     // started it sees which signal ended it.
     [[noreturn]] static void endByPendingSignal();
@@ -40,4 +36,4 @@ private:
     struct sigaction previousFileSize = {};
 };
 
-} // namespace meshtext
+} // namespace pairwriter

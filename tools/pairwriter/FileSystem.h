@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace meshtext {
+namespace pairwriter {
 
 // Every call through which the pair writer changes the disk, in the system's own terms: each
 // returns what the system call does and leaves its reason in errno. Tests put a subclass in
@@ -32,4 +32,4 @@ public:
     virtual int removeFolder(const std::string& path);
 };
 
-} // namespace meshtext
+} // namespace pairwriter

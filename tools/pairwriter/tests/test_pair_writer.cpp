@@ -2,11 +2,11 @@
 // writer's unfinished replacement finished or undone. (Stops and failures at every single
 // step: test_pair_faults.cpp.)
 
-#include "ContentChecksum.h"
-#include "MeshPairWriter.h"
-#include "ReplacementJournal.h"
-#include "support/FileContents.h"
-#include "support/TemporaryFolder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tools/pairwriter/ContentChecksum.h"
+#include "tools/pairwriter/MeshPairWriter.h"
+#include "tools/pairwriter/ReplacementJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using meshtext::EarlierReplacement;
-using meshtext::PairWriteResult;
-using meshtext::ReplacementJournal;
-using Status = meshtext::PairWriteResult::Status;
+using pairwriter::EarlierReplacement;
+using pairwriter::PairWriteResult;
+using pairwriter::ReplacementJournal;
+using Status = pairwriter::PairWriteResult::Status;
 
 const std::vector<meshtext::Point> points{{-0.5, -0.5, 0}, {0.5, -0.5, 0}, {0, 0.5, 0.25}};
 const std::vector<meshtext::Triangle> triangles{{0, 1, 2}};
@@ -36,7 +36,7 @@ const std::set<std::string> pairOnly{"face-index.txt", "face-vertices.txt"};
 
 PairWriteResult writePair(const std::string& folder,
                           const std::vector<meshtext::Point>& vertices = points) {
-    return meshtext::MeshPairWriter().write(folder, vertices, triangles);
+    return pairwriter::MeshPairWriter().write(folder, vertices, triangles);
 }
 
 void writeOldPair(const TemporaryFolder& folder) {
@@ -142,7 +142,7 @@ TEST_P(FailedWrite, LeavesTheOldPairAsItWas) {
     {
         const FileSizeLimit limit(1000);
         result =
-            meshtext::MeshPairWriter().write(folder.path().string(), manyPoints, manyTriangles);
+            pairwriter::MeshPairWriter().write(folder.path().string(), manyPoints, manyTriangles);
     }
 
     EXPECT_EQ(result.status, Status::failed);
@@ -172,7 +172,7 @@ TEST(MeshPairWriter, RemovesTheFoldersItCreatedWhenItFails) {
 
 // The system's own calls, with a word before the writer waits for the lock and before it
 // creates a file.
-class WatchedFiles : public meshtext::FileSystem {
+class WatchedFiles : public pairwriter::FileSystem {
 public:
     std::function<void()> beforeLock;
     std::function<void()> beforeCreate;
@@ -211,7 +211,7 @@ TEST(MeshPairWriter, OneWaitingForTheLockOutlivesOneThatStopsAndRemovesTheFolder
         if (secondWriter.joinable())
             return;
         secondWriter = std::thread([&] {
-            secondResult = meshtext::MeshPairWriter(second).write(folder, otherPoints, triangles);
+            secondResult = pairwriter::MeshPairWriter(second).write(folder, otherPoints, triangles);
         });
         secondWaits.get_future().wait();
         // Time to get into flock, which says nothing when it waits.
@@ -219,7 +219,7 @@ TEST(MeshPairWriter, OneWaitingForTheLockOutlivesOneThatStopsAndRemovesTheFolder
         stop = true;
     };
 
-    const PairWriteResult firstResult = meshtext::MeshPairWriter(first, [&] {
+    const PairWriteResult firstResult = pairwriter::MeshPairWriter(first, [&] {
                                             return stop ? SIGTERM : 0;
                                         }).write(folder, points, triangles);
     secondWriter.join();
@@ -301,7 +301,7 @@ class InterruptedReplacement : public testing::TestWithParam<InterruptedCase> {}
 
 ReplacementJournal::Entry entryFor(const std::string& temporaryName, const std::string& finalName,
                                    const std::string& content) {
-    meshtext::ContentChecksum sum;
+    pairwriter::ContentChecksum sum;
     sum.add(content.data(), content.size());
     return {temporaryName, finalName, content.size(), sum.value()};
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ContentChecksum.h"
-#include "FileSystem.h"
+#include "tools/pairwriter/ContentChecksum.h"
+#include "tools/pairwriter/FileSystem.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-namespace meshtext {
+namespace pairwriter {
 
 // A new file filled through a FileSystem in large writes, then flushed to the disk and
 // closed, each step checked. Keeps the size and checksum of what went in, and the first
@@ -49,4 +49,4 @@ private:
     std::string failed;
 };
 
-} // namespace meshtext
+} // namespace pairwriter

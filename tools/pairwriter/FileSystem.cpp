@@ -1,4 +1,4 @@
-#include "FileSystem.h"
+#include "tools/pairwriter/FileSystem.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace meshtext {
+namespace pairwriter {
 
 FileSystem& FileSystem::system() {
     static FileSystem calls;
@@ -61,4 +61,4 @@ int FileSystem::removeFolder(const std::string& path) {
     return ::rmdir(path.c_str());
 }
 
-} // namespace meshtext
+} // namespace pairwriter

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace meshtext {
+namespace pairwriter {
 
 // FNV-1a over a file's bytes, in 64 bits: enough to tell a finished file from any other that
 // might stand under its name, and cheap beside formatting the text.
@@ -25,4 +25,4 @@ private:
     std::uint64_t sum = 0xcbf29ce484222325u;
 };
 
-} // namespace meshtext
+} // namespace pairwriter

@@ -1,9 +1,9 @@
-#include "StopSignals.h"
+#include "tools/pairwriter/StopSignals.h"
 
 #include <cstring>
 #include <unistd.h>
 
-namespace meshtext {
+namespace pairwriter {
 
 namespace {
 
@@ -34,8 +34,11 @@ StopSignals::StopSignals() {
     sigaction(SIGXFSZ, &ignore, &previousFileSize);
 }
 
+// Puts back what the process had before.
 StopSignals::~StopSignals() {
-    restoreInChild();
+    for (int i = 0; i < count; ++i)
+        sigaction(caughtSignals[i], &previous[i], nullptr);
+    sigaction(SIGXFSZ, &previousFileSize, nullptr);
     caught = 0;
 }
 
@@ -46,12 +49,6 @@ int StopSignals::pending() {
 std::string StopSignals::nameOf(int signal) {
     const char* name = sigabbrev_np(signal);
     return name ? std::string("SIG") + name : "signal " + std::to_string(signal);
-}
-
-void StopSignals::restoreInChild() const {
-    for (int i = 0; i < count; ++i)
-        sigaction(caughtSignals[i], &previous[i], nullptr);
-    sigaction(SIGXFSZ, &previousFileSize, nullptr);
 }
 
 void StopSignals::endByPendingSignal() {
@@ -69,4 +66,4 @@ void StopSignals::endByPendingSignal() {
     _exit(128 + signal);
 }
 
-} // namespace meshtext
+} // namespace pairwriter

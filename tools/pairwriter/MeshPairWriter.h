@@ -1,13 +1,13 @@
 #pragma once
 
-#include "FileSystem.h"
-#include "MeshText.h"
+#include "tools/meshtext/MeshText.h"
+#include "tools/pairwriter/FileSystem.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace meshtext {
+namespace pairwriter {
 
 // What became of a replacement that an earlier writer left unfinished in the folder.
 enum class EarlierReplacement {
@@ -51,12 +51,12 @@ public:
     explicit MeshPairWriter(FileSystem& files = FileSystem::system(),
                             std::function<int()> stopSignal = {});
 
-    PairWriteResult write(const std::string& folder, const std::vector<Point>& points,
-                          const std::vector<Triangle>& triangles) const;
+    PairWriteResult write(const std::string& folder, const std::vector<meshtext::Point>& points,
+                          const std::vector<meshtext::Triangle>& triangles) const;
 
 private:
     FileSystem& files;
     std::function<int()> stopSignal;
 };
 
-} // namespace meshtext
+} // namespace pairwriter

@@ -1,9 +1,9 @@
-#include "ContentChecksum.h"
+#include "tools/pairwriter/ContentChecksum.h"
 
 #include <fstream>
 #include <vector>
 
-namespace meshtext {
+namespace pairwriter {
 
 bool ContentChecksum::ofFile(const std::string& path, std::uint64_t& size,
                              std::uint64_t& checksum) {
@@ -25,4 +25,4 @@ bool ContentChecksum::ofFile(const std::string& path, std::uint64_t& size,
     return true;
 }
 
-} // namespace meshtext
+} // namespace pairwriter

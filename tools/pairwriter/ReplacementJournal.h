@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace meshtext {
+namespace pairwriter {
 
 // The note that makes replacing a pair of files safe against a crash between its renames.
 // It is put in place, atomically, once both new files are complete on the disk and before
@@ -50,4 +50,4 @@ public:
     static bool isLeftover(const std::string& name);
 };
 
-} // namespace meshtext
+} // namespace pairwriter

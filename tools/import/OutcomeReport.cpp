@@ -1,0 +1,170 @@
+#include "tools/import/OutcomeReport.h"
+
+#include "tools/import/OneLine.h"
+#include "tools/import/StandardError.h"
+#include "tools/import/WholeWrite.h"
+#include "tools/pairwriter/StopSignals.h"
+
+#include <csignal>
+#include <cstring>
+#include <sstream>
+#include <unistd.h>
+
+namespace meshalon_import {
+
+namespace {
+
+// Exit statuses beside 0, the signals' and a wrong command line's (2).
+constexpr int notImported = 1;
+constexpr int notWritten = 3;
+constexpr int notReported = 4;
+
+std::string counted(std::size_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string point(const meshtext::Point& p) {
+    return "(" + meshtext::formatCoordinate(p.x) + ", " + meshtext::formatCoordinate(p.y) + ", " +
+           meshtext::formatCoordinate(p.z) + ")";
+}
+
+// Which fit was used and the extents it gave.
+std::string fitted(Fit fit, const BoundingBox& box) {
+    return std::string(" (fit ") + nameOf(fit) + ": " +
+           meshtext::formatCoordinate(box.max.x - box.min.x) + " wide, " +
+           meshtext::formatCoordinate(box.max.y - box.min.y) + " high, " +
+           meshtext::formatCoordinate(box.max.z - box.min.z) + " deep)";
+}
+
+std::string gigabytes(double bytes) {
+    std::ostringstream text;
+    text.precision(3);
+    text << bytes / 1e9 << " GB";
+    return text.str();
+}
+
+std::string signalText(int signal) {
+    return pairwriter::StopSignals::nameOf(signal) + " (" + strsignal(signal) + ")";
+}
+
+} // namespace
+
+OutcomeReport::OutcomeReport(std::string programName, std::string model, std::string output,
+                             Fit fit)
+    : programName(std::move(programName))
+    , model(std::move(model))
+    , output(std::move(output))
+    , fit(fit) {}
+
+void OutcomeReport::sayError(const std::string& about, const std::string& what) const {
+    StandardError::write(oneLine(programName + ": " + about + ": " + what) + "\n");
+}
+
+int OutcomeReport::operator()(const Imported& end) const {
+    const ImportedMesh& imported = end.imported;
+    const BoundingBox box = boundingBoxOf(imported.mesh.vertices);
+    // Three vertices at least, but there may be a single triangle.
+    const std::string summary =
+        oneLine(programName + ": " + output + ": " + std::to_string(imported.mesh.vertices.size()) +
+                " vertices, " + counted(imported.mesh.triangles.size(), "triangle") +
+                "; bounding box " + point(imported.sourceBox.min) + " to " +
+                point(imported.sourceBox.max) + ", written as " + point(box.min) + " to " +
+                point(box.max) + fitted(fit, box) + earlierNote(end.earlier)) +
+        "\n";
+    const int failure = writeWhole(STDOUT_FILENO, summary);
+    if (pairwriter::StopSignals::pending() != 0) {
+        sayError(output, "stopped by " + signalText(pairwriter::StopSignals::pending()) +
+                             " after the new pair was put in place");
+        pairwriter::StopSignals::endByPendingSignal();
+    }
+    if (failure != 0) {
+        sayError(output, std::string("the new pair is in place, but standard output cannot be "
+                                     "written: ") +
+                             std::strerror(failure));
+        return notReported;
+    }
+    // A progress line lost on the way: the pair is in place, but not all was said.
+    return StandardError::failed() ? notReported : 0;
+}
+
+int OutcomeReport::operator()(const Refusal& end) const {
+    sayError(end.file, end.reason);
+    return notImported;
+}
+
+int OutcomeReport::operator()(const ReaderFailure& end) const {
+    sayError(model, std::visit([](const auto& failure) { return failureText(failure); }, end) +
+                        leftAsItWas());
+    return notImported;
+}
+
+int OutcomeReport::operator()(const WriteFailed& end) const {
+    const pairwriter::PairWriteResult& writing = end.writing;
+    std::string state = leftAsItWas();
+    if (writing.leftUnfinished)
+        state = "; the replacement in " + output +
+                " is left unfinished, and the next import into it finishes it";
+    else if (writing.newPairInPlace)
+        state = "; the new pair is in place, but perhaps not yet on the disk";
+    sayError(writing.path, writing.reason + state + earlierNote(writing.earlier));
+    return notWritten;
+}
+
+int OutcomeReport::operator()(const ImportStopped& end) const {
+    sayError(output,
+             "stopped by " + signalText(end.signal) +
+                 (end.newPairInPlace ? " after the new pair was put in place" : leftAsItWas()) +
+                 earlierNote(end.earlier));
+    pairwriter::StopSignals::endByPendingSignal();
+}
+
+std::string OutcomeReport::failureText(const ReaderCrashed& failure) {
+    return "the model reader crashed on this file (" + std::string(strsignal(failure.signal)) + ")";
+}
+
+std::string OutcomeReport::failureText(const ReaderKilled& failure) {
+    return "the model reader was ended from outside by " + signalText(failure.signal) +
+           (failure.signal == SIGKILL ? ", as the system does when it runs out of memory" : "");
+}
+
+std::string OutcomeReport::failureText(const ReaderStalled& failure) {
+    std::ostringstream seconds;
+    seconds << failure.stallSeconds;
+    return "the model reader stopped making progress (nothing new for " + seconds.str() +
+           " s) and was ended";
+}
+
+std::string OutcomeReport::failureText(const ReaderOutOfMemory& failure) {
+    return "the model reader would need more than " + gigabytes(double(failure.limit)) + " for " +
+           (failure.files > 1 ? counted(std::size_t(failure.files), "file") + " of "
+                              : "a file of ") +
+           counted(failure.fileBytes, "byte") + " and was ended (--memory-limit sets the bound)";
+}
+
+std::string OutcomeReport::failureText(const ReaderNoAnswer& failure) {
+    return "the model reader ended without an answer (exit status " +
+           std::to_string(failure.exitStatus) + ")";
+}
+
+std::string OutcomeReport::failureText(const ReaderNotStarted& failure) {
+    return failure.reason;
+}
+
+// What an earlier, interrupted run into the folder left, and what became of it.
+std::string OutcomeReport::earlierNote(pairwriter::EarlierReplacement earlier) const {
+    switch (earlier) {
+    case pairwriter::EarlierReplacement::finished:
+        return "; an interrupted replacement in " + output + " was finished first";
+    case pairwriter::EarlierReplacement::undone:
+        return "; an interrupted replacement in " + output + " was undone first";
+    case pairwriter::EarlierReplacement::none:
+        break;
+    }
+    return "";
+}
+
+std::string OutcomeReport::leftAsItWas() const {
+    return "; " + output + " is left as it was";
+}
+
+} // namespace meshalon_import

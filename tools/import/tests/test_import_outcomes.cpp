@@ -1,0 +1,165 @@
+// How the reading child's ends are told apart (readInChild with reads that end each way), and
+// what meshalon-import says of each way it can fail, word for word, including the ends that no
+// model file brings about on demand (no answer, a reader that cannot start).
+
+#include "tools/import/ImportError.h"
+#include "tools/import/OutcomeReport.h"
+#include "tools/import/ReaderProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <variant>
+
+namespace {
+
+using meshalon_import::OutcomeReport;
+using meshalon_import::TriangleMesh;
+using Progress = std::function<void(const std::string&)>;
+
+meshalon_import::ReadOutcome readWith(const std::function<TriangleMesh(const Progress&)>& read,
+                                      double stallSeconds = 60,
+                                      const std::function<int()>& stopSignal = {}) {
+    meshalon_import::ReadBounds bounds;
+    bounds.stallSeconds = stallSeconds;
+    return meshalon_import::readInChild(read, bounds, {}, stopSignal);
+}
+
+TEST(ReaderEnd, AMeshSentWholeIsTheMesh) {
+    const meshalon_import::ReadOutcome outcome = readWith([](const Progress&) {
+        return TriangleMesh{{{0.5, -1, 3e9}, {1, 2, 3}, {-0.0, 7, 8}}, {{0, 1, 2}, {2, 1, 0}}};
+    });
+    const auto* mesh = std::get_if<meshalon_import::ReadMesh>(&outcome.end);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->mesh.vertices.size(), 3u);
+    EXPECT_EQ(mesh->mesh.vertices[0].z, 3e9);
+    EXPECT_EQ(mesh->mesh.vertices[2].y, 7);
+    ASSERT_EQ(mesh->mesh.triangles.size(), 2u);
+    EXPECT_EQ(mesh->mesh.triangles[1].a, 2u);
+    EXPECT_GT(outcome.figures.peakKilobytes, 0);
+}
+
+TEST(ReaderEnd, ARefusalNamesTheFileAndTheReason) {
+    const meshalon_import::ReadOutcome outcome = readWith([](const Progress&) -> TriangleMesh {
+        throw meshalon_import::ImportError("holds no triangle", "parts/wheel.obj");
+    });
+    const auto* refusal = std::get_if<meshalon_import::Refusal>(&outcome.end);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->file, "parts/wheel.obj");
+    EXPECT_EQ(refusal->reason, "holds no triangle");
+}
+
+template <typename Failure> const Failure* failureOf(const meshalon_import::ReadOutcome& outcome) {
+    const auto* failure = std::get_if<meshalon_import::ReaderFailure>(&outcome.end);
+    return failure ? std::get_if<Failure>(failure) : nullptr;
+}
+
+TEST(ReaderEnd, AnExitWithoutAnAnswerIsNoAnswerWithItsStatus) {
+    const auto outcome = readWith([](const Progress&) -> TriangleMesh { ::_exit(7); });
+    const auto* noAnswer = failureOf<meshalon_import::ReaderNoAnswer>(outcome);
+    ASSERT_NE(noAnswer, nullptr);
+    EXPECT_EQ(noAnswer->exitStatus, 7);
+}
+
+TEST(ReaderEnd, ItsOwnFaultIsACrashAnotherSignalAKill) {
+    const auto crashed = readWith([](const Progress&) -> TriangleMesh { std::abort(); });
+    ASSERT_NE(failureOf<meshalon_import::ReaderCrashed>(crashed), nullptr);
+    EXPECT_EQ(failureOf<meshalon_import::ReaderCrashed>(crashed)->signal, SIGABRT);
+
+    const auto killed = readWith([](const Progress&) -> TriangleMesh {
+        ::raise(SIGTERM);
+        ::_exit(0);
+    });
+    ASSERT_NE(failureOf<meshalon_import::ReaderKilled>(killed), nullptr);
+    EXPECT_EQ(failureOf<meshalon_import::ReaderKilled>(killed)->signal, SIGTERM);
+}
+
+TEST(ReaderEnd, NoProgressForTheBoundsTimeIsAStallCarryingThatTime) {
+    const auto outcome = readWith(
+        [](const Progress&) -> TriangleMesh {
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            ::_exit(0);
+        },
+        0.3);
+    const auto* stalled = failureOf<meshalon_import::ReaderStalled>(outcome);
+    ASSERT_NE(stalled, nullptr);
+    EXPECT_EQ(stalled->stallSeconds, 0.3);
+}
+
+TEST(ReaderEnd, AStopRequestEndsTheChildAndCarriesTheSignal) {
+    const auto outcome = readWith(
+        [](const Progress&) -> TriangleMesh {
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            ::_exit(0);
+        },
+        60, [] { return SIGHUP; });
+    const auto* stopped = std::get_if<meshalon_import::ReadStopped>(&outcome.end);
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_EQ(stopped->signal, SIGHUP);
+}
+
+struct FailureCase {
+    const char* name;
+    meshalon_import::ReaderFailure failure;
+    std::string text;
+};
+
+class ReaderFailureText : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(ReaderFailureText, SaysHowTheReaderEnded) {
+    const std::string text =
+        std::visit([](const auto& failure) { return OutcomeReport::failureText(failure); },
+                   GetParam().failure);
+    EXPECT_EQ(text, GetParam().text);
+}
+
+using meshalon_import::ReaderCrashed;
+using meshalon_import::ReaderKilled;
+using meshalon_import::ReaderNoAnswer;
+using meshalon_import::ReaderNotStarted;
+using meshalon_import::ReaderOutOfMemory;
+using meshalon_import::ReaderStalled;
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, ReaderFailureText,
+    testing::Values(
+        FailureCase{"crashed", ReaderCrashed{SIGSEGV},
+                    "the model reader crashed on this file (Segmentation fault)"},
+        FailureCase{"aborted", ReaderCrashed{SIGABRT},
+                    "the model reader crashed on this file (Aborted)"},
+        FailureCase{"killed_as_out_of_memory", ReaderKilled{SIGKILL},
+                    "the model reader was ended from outside by SIGKILL (Killed), as the system "
+                    "does when it runs out of memory"},
+        FailureCase{"terminated", ReaderKilled{SIGTERM},
+                    "the model reader was ended from outside by SIGTERM (Terminated)"},
+        FailureCase{"stalled", ReaderStalled{60},
+                    "the model reader stopped making progress (nothing new for 60 s) and was "
+                    "ended"},
+        FailureCase{"stalled_part_of_a_second", ReaderStalled{0.25},
+                    "the model reader stopped making progress (nothing new for 0.25 s) and was "
+                    "ended"},
+        FailureCase{"over_memory_one_file", ReaderOutOfMemory{2'000'000'000, 260, 1},
+                    "the model reader would need more than 2 GB for a file of 260 bytes and was "
+                    "ended (--memory-limit sets the bound)"},
+        FailureCase{"over_memory_one_byte", ReaderOutOfMemory{1'500'000, 1, 1},
+                    "the model reader would need more than 0.0015 GB for a file of 1 byte and "
+                    "was ended (--memory-limit sets the bound)"},
+        FailureCase{"over_memory_three_files", ReaderOutOfMemory{12'345'678'901, 3000, 3},
+                    "the model reader would need more than 12.3 GB for 3 files of 3000 bytes and "
+                    "was ended (--memory-limit sets the bound)"},
+        FailureCase{"no_answer", ReaderNoAnswer{1},
+                    "the model reader ended without an answer (exit status 1)"},
+        FailureCase{"no_answer_clean_exit", ReaderNoAnswer{0},
+                    "the model reader ended without an answer (exit status 0)"},
+        FailureCase{"not_started",
+                    ReaderNotStarted{"cannot start the reader: Resource temporarily unavailable"},
+                    "cannot start the reader: Resource temporarily unavailable"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+} // namespace
