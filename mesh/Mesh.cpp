@@ -1,13 +1,12 @@
 #include "mesh/Mesh.h"
 
 #include "mesh/PlainNumber.h"
+#include "mesh/QtCompat.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QStringRef>
 #include <QTextCodec>
-#include <QTextStream>
 
 #include <cstring>
 
@@ -21,14 +20,14 @@ constexpr int fieldsUsed = 3;
 // Splits at every comma, keeping empty parts, and returns how many of the first three
 // fields the line has. Later fields are not looked at. One pass over the characters: a
 // search and a bounds-checked sub-string per field cost more than the scan itself.
-int firstFields(const QString& line, QStringRef (&fields)[fieldsUsed]) {
+int firstFields(const QString& line, qtcompat::StringPart (&fields)[fieldsUsed]) {
     const QChar* const text = line.constData();
     const int length = line.size();
     int found = 0;
     int start = 0;
     for (int i = 0; found < fieldsUsed; ++i) {
         if (i == length || text[i] == QLatin1Char(',')) {
-            fields[found++] = QStringRef(&line, start, i - start);
+            fields[found++] = qtcompat::partOf(line, start, i - start);
             if (i == length)
                 break;
             start = i + 1;
@@ -40,15 +39,15 @@ int firstFields(const QString& line, QStringRef (&fields)[fieldsUsed]) {
 // The toolkit's conversions, locale-independent; a field that does not convert reads as 0.
 // toDouble is checked, because for a number out of a double's range it reports failure but
 // returns an infinity.
-void convert(const QStringRef& field, double& value) {
+void convert(qtcompat::StringPart field, double& value) {
     bool converted = false;
-    value = field.toDouble(&converted);
+    value = qtcompat::toDouble(field, &converted);
     if (!converted)
         value = 0.0;
 }
 
-void convert(const QStringRef& field, int& value) {
-    value = field.toInt(nullptr, 10);
+void convert(qtcompat::StringPart field, int& value) {
+    value = qtcompat::toInt(field);
 }
 
 // A field of a line of ASCII bytes, which are the characters of their codes: read straight
@@ -57,7 +56,7 @@ template <typename Number> Number fromBytes(const char* begin, const char* end) 
     Number value;
     if (!readPlainNumber(begin, end, value)) {
         const QString text = QString::fromLatin1(begin, int(end - begin));
-        convert(QStringRef(&text), value);
+        convert(qtcompat::partOf(text), value);
     }
     return value;
 }
@@ -128,9 +127,9 @@ bool readPlainLines(const char* text, const char* end, OnLine& onLine, Progress&
 // would have anyway. Returns the lines skipped.
 template <typename Number, typename OnLine>
 int readLines(QFile& file, qint64 from, OnLine& onLine) {
-    QTextStream stream(&file);
+    qtcompat::LocaleTextStream stream(file);
     QString line;
-    QStringRef fields[fieldsUsed];
+    qtcompat::StringPart fields[fieldsUsed];
     int skipped = 0;
     for (qint64 read = 0; stream.readLineInto(&line); ++read) {
         if (read < from)

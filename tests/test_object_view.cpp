@@ -4,7 +4,6 @@
 #include "view/ObjectView.h"
 
 #include <QOpenGLContext>
-#include <QOpenGLFunctions_1_0>
 #include <QPoint>
 #include <QSignalSpy>
 #include <QTest>
@@ -34,8 +33,9 @@ struct ShownView {
     void takeAwayTheAmbientLight() {
         view.makeCurrent();
         const GLfloat none[] = {0, 0, 0, 1};
-        view.context()->versionFunctions<QOpenGLFunctions_1_0>()->glLightModelfv(
-            GL_LIGHT_MODEL_AMBIENT, none);
+        // Straight from the system's OpenGL library, as the view itself calls it: the toolkit's
+        // wrappers of the fixed-function calls are reached differently in Qt 5 and Qt 6.
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
         view.doneCurrent();
     }
 

@@ -5,10 +5,10 @@
 // prints the seconds the work took; run.sh runs the two in turns, a new process each time.
 
 #include "mesh/Mesh.h"
+#include "mesh/QtCompat.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTextStream>
 
 #include <cstdio>
 #include <cstring>
@@ -22,14 +22,14 @@ void dropInfoMessages(QtMsgType type, const QMessageLogContext&, const QString& 
 }
 
 // The line's first three fields, found with one scan for commas, as cheaply as a loader can.
-bool firstThreeFields(const QString& line, QStringRef (&fields)[3]) {
+bool firstThreeFields(const QString& line, qtcompat::StringPart (&fields)[3]) {
     const QChar* const text = line.constData();
     const int length = line.size();
     int found = 0;
     int start = 0;
     for (int i = 0; found < 3; ++i) {
         if (i == length || text[i] == QLatin1Char(',')) {
-            fields[found++] = QStringRef(&line, start, i - start);
+            fields[found++] = qtcompat::partOf(line, start, i - start);
             if (i == length)
                 break;
             start = i + 1;
@@ -44,9 +44,9 @@ template <typename Convert> double convertEveryLine(const QString& path, Convert
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot open %s", qPrintable(path));
-    QTextStream stream(&file);
+    qtcompat::LocaleTextStream stream(file);
     QString line;
-    QStringRef fields[3];
+    qtcompat::StringPart fields[3];
     double sum = 0;
     while (stream.readLineInto(&line)) {
         if (firstThreeFields(line, fields))
@@ -55,14 +55,14 @@ template <typename Convert> double convertEveryLine(const QString& path, Convert
     return sum;
 }
 
-double coordinate(const QStringRef& field) {
+double coordinate(qtcompat::StringPart field) {
     bool converted = false;
-    const double value = field.toDouble(&converted);
+    const double value = qtcompat::toDouble(field, &converted);
     return converted ? value : 0.0;
 }
 
-double corner(const QStringRef& field) {
-    return field.toInt(nullptr, 10);
+double corner(qtcompat::StringPart field) {
+    return qtcompat::toInt(field);
 }
 
 } // namespace
