@@ -59,6 +59,22 @@ inline double toDouble(StringPart part, bool* converted) {
 // QTextCodec::codecForLocale(), which a program may change. Qt 6's stream knows no locale codec
 // and reads UTF-8 unless told otherwise, so there the file is decoded by Qt 5's codecs
 // (Core5Compat) in one go and the stream reads the decoded text: the lines come out the same.
+// High-DPI scaling as Qt 5 does it; called before the application object. Qt 5 scales the
+// window for the screen's DPI only when asked to (QT_AUTO_SCREEN_SCALE_FACTOR=1), rounding the
+// factor to a whole number, and otherwise only by QT_SCALE_FACTOR; Qt 6 always scales for the
+// screen, passing fractions through, so that a 120 or 192 dpi desktop would get other pixels.
+// On Qt 6 the screen's factor is therefore used only where Qt 5 would use it, rounded as Qt 5
+// rounds it, unless Qt 6's own variables say otherwise. QT_SCALE_FACTOR works on both.
+inline void scaleAsQt5() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING",
+                qEnvironmentVariableIntValue("QT_AUTO_SCREEN_SCALE_FACTOR") != 0 ? "1" : "0");
+    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR_ROUNDING_POLICY"))
+        qputenv("QT_SCALE_FACTOR_ROUNDING_POLICY", "Round");
+#endif
+}
+
 class LocaleTextStream {
 public:
     // file is open for reading.

@@ -61,6 +61,23 @@ private slots:
         QCOMPARE(view.scale, 1.0);
     }
 
+    // The fixed-function calls need a desktop OpenGL context without a core profile: both
+    // toolkits' default (2.0, no profile), which nothing changes.
+    void drawsInAFixedFunctionContext() {
+        ShownView shown;
+        QOpenGLContext* const context = shown.view.context();
+        QVERIFY(context);
+        QVERIFY(!context->isOpenGLES());
+        QVERIFY(context->format().profile() != QSurfaceFormat::CoreProfile);
+        shown.view.makeCurrent();
+        QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
+        GLint matrixMode = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &matrixMode); // gone from a core profile
+        QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
+        QCOMPARE(matrixMode, GLint(GL_PROJECTION)); // left by the last paint
+        shown.view.doneCurrent();
+    }
+
     void showsTheHeadAsRedPointsFillingTheHeight() {
         ShownView shown;
         const Pixels frame = shown.frame();
