@@ -5,6 +5,7 @@
 #include "support/BenchmarkResults.h"
 #include "support/BenchmarkSetup.h"
 #include "support/FigureTable.h"
+#include "mesh/QtCompat.h"
 #include "view/ObjectView.h"
 
 #include <QApplication>
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     if (options.smoke)
         framesSeconds = 0.1;
     int qtArgc = 1;
+    qtcompat::scaleAsQt5();
     QApplication application(qtArgc, argv);
     Views shown;
     views = &shown;
