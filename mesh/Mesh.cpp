@@ -62,7 +62,8 @@ template <typename Number> Number fromBytes(const char* begin, const char* end) 
 }
 
 // The encodings in which an ASCII byte always reads as the character of its code, whatever came
-// before it; the text stream reads a file without a byte-order mark in the locale's.
+// before it; the text stream reads a file without a byte-order mark in the locale's (on Qt 6
+// too: the codec is Core5Compat's, see mesh/QtCompat.h).
 bool asciiReadsAsItself() {
     switch (QTextCodec::codecForLocale()->mibEnum()) {
     case 3:   // US-ASCII
@@ -124,7 +125,9 @@ bool readPlainLines(const char* text, const char* end, OnLine& onLine, Progress&
 
 // The lines of the file after the first `from`, through the toolkit's text stream and
 // conversions; the stream reads the lines before them too, so that it decodes the rest as it
-// would have anyway. Returns the lines skipped.
+// would have anyway. On Qt 6 as well it decodes as Qt 5's stream does, by the byte-order mark or
+// in the locale's encoding (qtcompat::LocaleTextStream), and converts indices as Qt 5 does
+// (qtcompat::toInt). Returns the lines skipped.
 template <typename Number, typename OnLine>
 int readLines(QFile& file, qint64 from, OnLine& onLine) {
     qtcompat::LocaleTextStream stream(file);

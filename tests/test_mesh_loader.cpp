@@ -182,6 +182,40 @@ private slots:
         QCOMPARE(cornersOf(*mesh), (Corners{{index, 1, 2}}));
     }
 
+    // A file without a byte-order mark is decoded in the locale's encoding, whichever toolkit
+    // reads it: byte A0 is a no-break space in Latin-1, white space around a number, but no
+    // character at all in UTF-8; in ISO 8859-15 byte A4 is the euro sign. A mark at the start
+    // decides over the locale.
+    void decodesInTheLocalesEncoding_data() {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("bytes"); // before "1,2,3" and "4,1,2"
+        QTest::addColumn<double>("x");
+        QTest::addColumn<int>("corner");
+        QTest::newRow("Latin-1, no-break space")
+            << QByteArray("ISO-8859-1") << QByteArray("\xa0") << 1.0 << 4;
+        QTest::newRow("UTF-8, a lone A0") << QByteArray("UTF-8") << QByteArray("\xa0") << 0.0 << 0;
+        QTest::newRow("ISO 8859-15, euro sign")
+            << QByteArray("ISO-8859-15") << QByteArray("\xa4") << 0.0 << 0;
+        QTest::newRow("Latin-1, UTF-8 byte-order mark and no-break space")
+            << QByteArray("ISO-8859-1") << QByteArray("\xef\xbb\xbf\xc2\xa0") << 1.0 << 4;
+    }
+
+    void decodesInTheLocalesEncoding() {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, bytes);
+        QFETCH(double, x);
+        QFETCH(int, corner);
+        QTextCodec* const previous = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName(encoding));
+        LogCapture log;
+        const auto mesh = meshFrom(bytes + "1,2,3\n" + fiveVertices, bytes + "4,1,2\n");
+        QTextCodec::setCodecForLocale(previous);
+        const Coordinates vertices = coordinatesOf(*mesh);
+        QCOMPARE(int(vertices.size()), 6);
+        QVERIFY(sameBits({vertices[0]}, {{x, 2, 3}}));
+        QCOMPARE(cornersOf(*mesh), (Corners{{corner, 1, 2}}));
+    }
+
     // Lines are read from the bytes up to the first that holds a byte outside ASCII; from there
     // the toolkit reads on, past its first buffer of the file too, and decodes what it finds in
     // the locale's encoding (UTF-8 here): a no-break space is white space around a number, a
