@@ -301,7 +301,7 @@ soak)
     with_display env MESHALON_SOAK=1 ctest --test-dir "$build" -L '^soak$' --verbose
     ;;
 *)
-    echo "usage: $0 run|test [GROUP...]|view [IMPORTER OPTIONS] MODEL|sanitize|fuzz [SECONDS [NAME...]]|soak" >&2
+    echo "usage: [MESHALON_QT=5|6] $0 run|test [GROUP...]|view [IMPORTER OPTIONS] MODEL|sanitize|fuzz [SECONDS [NAME...]]|soak" >&2
     exit 2
     ;;
 esac
