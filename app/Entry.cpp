@@ -3,10 +3,13 @@
 #include "app/Entry.h"
 
 #include "app/MainWindow.h"
+#include "mesh/QtCompat.h"
 
 #include <QApplication>
 
 int runMeshalon(int& argc, char* argv[]) {
+    // The same pixels on Qt 6 as on Qt 5 on a high-DPI desktop.
+    qtcompat::scaleAsQt5();
     QApplication application(argc, argv);
     // Wayland desktops match the window to its menu entry and icon by the desktop file's id.
     QGuiApplication::setDesktopFileName(QStringLiteral(MESHALON_APP_ID));

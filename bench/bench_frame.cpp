@@ -2,6 +2,7 @@
 // second of the running view, each against a view that only clears, in the same run.
 // Needs a display; run.sh gives it Xvfb.
 
+#include "mesh/QtCompat.h"
 #include "support/BenchmarkResults.h"
 #include "support/BenchmarkSetup.h"
 #include "support/FigureTable.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     if (options.smoke)
         framesSeconds = 0.1;
     int qtArgc = 1;
+    qtcompat::scaleAsQt5();
     QApplication application(qtArgc, argv);
     Views shown;
     views = &shown;

@@ -4,6 +4,8 @@
 # display it runs itself under Xvfb (the frames and the start-up need one).
 #   bench/run.sh           everything, about ten minutes
 #   bench/run.sh --smoke   tiny inputs and short runs, to see that it all still works
+# MESHALON_QT=6 measures the Qt 6 build (preset bench-qt6, build-bench-qt6/) instead of the
+# Qt 5 one; the start-up's empty window is then Qt 6's too.
 # MESHALON_BENCH_BUILD_DIR picks another build folder (the mesh-switching rows use a second one
 # beside it, its name ending in -switch); MESHALON_BENCH_ROUNDS the number of interleaved
 # start-up rounds (default 10), MESHALON_BENCH_REBUILD_ROUNDS those of the rebuilds (3) and
@@ -11,14 +13,22 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${MESHALON_BENCH_BUILD_DIR:-$root/build-bench}"
+case "${MESHALON_QT:-5}" in
+5) preset=bench ;;
+6) preset=bench-qt6 ;;
+*)
+    echo "$0: MESHALON_QT is '$MESHALON_QT'; it must be 5 or 6" >&2
+    exit 2
+    ;;
+esac
+build="${MESHALON_BENCH_BUILD_DIR:-$root/build-$preset}"
 mode="${1:-}"
 
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
-cmake -S "$root" --preset bench -B "$build" >/dev/null
+cmake -S "$root" --preset "$preset" -B "$build" >/dev/null
 cmake --build "$build" --target bench_mesh bench_frame startup_viewer startup_baseline \
     generate_mesh
 
@@ -57,7 +67,7 @@ for size in "${sizes[@]}"; do
     "$build/bench/generate_mesh" "$size" "$meshes/$(count_name "$size")"
 done
 switch_to() { # mesh folder
-    cmake -S "$root" --preset bench -B "$switch_build" -DMESHALON_MESH_DIR="$1" >/dev/null
+    cmake -S "$root" --preset "$preset" -B "$switch_build" -DMESHALON_MESH_DIR="$1" >/dev/null
 }
 timed_rebuild() { # prints seconds and peak kilobytes
     /usr/bin/time -f "%e %M" -o "$work/rebuild-time" cmake --build "$switch_build" \

@@ -115,17 +115,17 @@ function(meshalon_add_mesh_resources target dir)
     set(pass1 "${CMAKE_CURRENT_BINARY_DIR}/${target}_pass1.cpp")
     set(object "${CMAKE_CURRENT_BINARY_DIR}/${target}.o")
     add_custom_command(OUTPUT "${pass1}"
-        COMMAND Qt5::rcc --name ${name} --pass 1 --output "${pass1}" "${qrc}"
+        COMMAND ${meshalonQt}::rcc --name ${name} --pass 1 --output "${pass1}" "${qrc}"
         DEPENDS "${qrc}" ${pair}
         COMMENT "Sizing the mesh resources of ${target}"
         VERBATIM)
     add_library(${target}_pass1 OBJECT "${pass1}")
-    target_link_libraries(${target}_pass1 PRIVATE Qt5::Core)
+    target_link_libraries(${target}_pass1 PRIVATE Qt::Core)
     if(NOT generatedPair)
         add_dependencies(${target}_pass1 ${target}_pair)
     endif()
     add_custom_command(OUTPUT "${object}"
-        COMMAND Qt5::rcc --name ${name} --pass 2 --temp $<TARGET_OBJECTS:${target}_pass1>
+        COMMAND ${meshalonQt}::rcc --name ${name} --pass 2 --temp $<TARGET_OBJECTS:${target}_pass1>
             --output "${object}" "${qrc}"
         DEPENDS ${target}_pass1 $<TARGET_OBJECTS:${target}_pass1>
         COMMENT "Embedding the mesh of ${target}"
@@ -136,7 +136,7 @@ function(meshalon_add_mesh_resources target dir)
     add_custom_target(${target}_object DEPENDS "${object}")
     add_library(${target} INTERFACE)
     target_sources(${target} INTERFACE "${object}")
-    target_link_libraries(${target} INTERFACE Qt5::Core)
+    target_link_libraries(${target} INTERFACE Qt::Core)
     add_dependencies(${target} ${target}_object)
     # For the build's own test that the bytes take the two-pass path.
     set_target_properties(${target} PROPERTIES

@@ -10,7 +10,7 @@
 #   meshalon_add_test_program(<name> LABEL <group> [MOC] [GTEST] SOURCES <files>...
 #                             LIBRARIES <targets>... [LAUNCHER <command>...])
 #       an executable run by ctest under the label <group>: a QTest program (MOC, linked with
-#       Qt5::Test), or a GoogleTest one (GTEST, linked with gtest_main); LAUNCHER runs it.
+#       Qt::Test), or a GoogleTest one (GTEST, linked with gtest_main); LAUNCHER runs it.
 #   meshalon_label_tests(<group> <test>...)
 #       the label of tests added with add_test() directly.
 #   meshalon_check_includes(<target> <folder>...)
@@ -65,7 +65,7 @@ function(meshalon_add_test_program name)
     if(arg_GTEST)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     else()
-        target_link_libraries(${name} PRIVATE Qt5::Test)
+        target_link_libraries(${name} PRIVATE Qt::Test)
     endif()
     add_test(NAME ${name} COMMAND ${arg_LAUNCHER} $<TARGET_FILE:${name}>)
     meshalon_label_tests(${arg_LABEL} ${name})

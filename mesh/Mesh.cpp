@@ -2,12 +2,12 @@
 
 #include "mesh/LineFields.h"
 #include "mesh/PlainNumber.h"
+#include "mesh/QtCompat.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QTextCodec>
-#include <QTextStream>
 
 #include <cstring>
 
@@ -22,13 +22,14 @@ template <typename Number> Number fromBytes(const char* begin, const char* end) 
     Number value;
     if (!readPlainNumber(begin, end, value)) {
         const QString text = QString::fromLatin1(begin, int(end - begin));
-        convertField(QStringRef(&text), value);
+        convertField(qtcompat::partOf(text), value);
     }
     return value;
 }
 
 // The encodings in which an ASCII byte always reads as the character of its code, whatever came
-// before it; the text stream reads a file without a byte-order mark in the locale's.
+// before it; the text stream reads a file without a byte-order mark in the locale's (on Qt 6
+// too: the codec is Core5Compat's, see mesh/QtCompat.h).
 bool asciiReadsAsItself() {
     switch (QTextCodec::codecForLocale()->mibEnum()) {
     case 3:   // US-ASCII
@@ -90,12 +91,14 @@ bool readPlainLines(const char* text, const char* end, OnLine& onLine, Progress&
 
 // The lines of the file after the first `from`, through the toolkit's text stream and
 // conversions; the stream reads the lines before them too, so that it decodes the rest as it
-// would have anyway. Returns the lines skipped.
+// would have anyway. On Qt 6 as well it decodes as Qt 5's stream does, by the byte-order mark or
+// in the locale's encoding (qtcompat::LocaleTextStream), and converts indices as Qt 5 does
+// (qtcompat::toInt). Returns the lines skipped.
 template <typename Number, typename OnLine>
 int readLines(QFile& file, qint64 from, OnLine& onLine) {
-    QTextStream stream(&file);
+    qtcompat::LocaleTextStream stream(file);
     QString line;
-    QStringRef fields[fieldsUsed];
+    qtcompat::StringPart fields[fieldsUsed];
     int skipped = 0;
     for (qint64 read = 0; stream.readLineInto(&line); ++read) {
         if (read < from)

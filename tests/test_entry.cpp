@@ -91,7 +91,12 @@ private slots:
     }
 };
 
-// The test makes no application object of its own: the program makes one.
-QTEST_APPLESS_MAIN(EntryTest)
+// The test makes no application object of its own: the program makes one. What
+// QTEST_APPLESS_MAIN does, written out: Qt 6.4's macro passes an empty variadic argument, which
+// clang's -Wpedantic refuses.
+int main(int argc, char* argv[]) {
+    EntryTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "test_entry.moc"

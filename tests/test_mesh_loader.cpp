@@ -1,4 +1,5 @@
 #include "mesh/Mesh.h"
+#include "mesh/QtCompat.h"
 #include "support/LogCapture.h"
 #include "support/MeshContents.h"
 #include "support/MeshFixture.h"
@@ -132,8 +133,8 @@ private slots:
         QFETCH(QByteArray, field);
         const QString text = QTextCodec::codecForLocale()->toUnicode(field);
         bool converted = false;
-        const double coordinate = text.toDouble(&converted);
-        const int index = text.toInt(nullptr, 10);
+        const double coordinate = qtcompat::toDouble(qtcompat::partOf(text), &converted);
+        const int index = qtcompat::toInt(qtcompat::partOf(text));
 
         LogCapture log;
         const auto mesh = meshFrom(field + ",0.5," + field + "\n" + fiveVertices,
@@ -145,6 +146,74 @@ private slots:
         const Corners expectedFaces =
             index >= 0 && index < 6 ? Corners{{index, 1, 2}, {index, 3, index}} : Corners{};
         QCOMPARE(cornersOf(*mesh), expectedFaces);
+    }
+
+    // Indices read as Qt 5's toInt reads them, on either toolkit: Qt 6.4's own skips only ASCII
+    // white space and stops at a NUL.
+    void readsIndicesAsQt5Does_data() {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<int>("index");
+        const auto row = [](const char* name, const QByteArray& field, int index) {
+            QTest::newRow(name) << field << index;
+        };
+        row("no-break space before",
+            "\xc2\xa0"
+            "3",
+            3);
+        row("em space after", "4\xe2\x80\x83", 4);
+        row("thin spaces around",
+            "\xe2\x80\x89"
+            "2\xe2\x80\x89",
+            2);
+        row("ASCII spaces around", " 1\t", 1);
+        row("NUL after", QByteArray("4\0", 2), 0);
+        row("NUL between digits",
+            QByteArray("1\0"
+                       "2",
+                       3),
+            0);
+    }
+
+    void readsIndicesAsQt5Does() {
+        QFETCH(QByteArray, field);
+        QFETCH(int, index);
+        LogCapture log;
+        const auto mesh = meshFrom(fiveVertices, field + ",1,2\n");
+        QCOMPARE(cornersOf(*mesh), (Corners{{index, 1, 2}}));
+    }
+
+    // A file without a byte-order mark is decoded in the locale's encoding, whichever toolkit
+    // reads it: byte A0 is a no-break space in Latin-1, white space around a number, but no
+    // character at all in UTF-8; in ISO 8859-15 byte A4 is the euro sign. A mark at the start
+    // decides over the locale.
+    void decodesInTheLocalesEncoding_data() {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("bytes"); // before "1,2,3" and "4,1,2"
+        QTest::addColumn<double>("x");
+        QTest::addColumn<int>("corner");
+        QTest::newRow("Latin-1, no-break space")
+            << QByteArray("ISO-8859-1") << QByteArray("\xa0") << 1.0 << 4;
+        QTest::newRow("UTF-8, a lone A0") << QByteArray("UTF-8") << QByteArray("\xa0") << 0.0 << 0;
+        QTest::newRow("ISO 8859-15, euro sign")
+            << QByteArray("ISO-8859-15") << QByteArray("\xa4") << 0.0 << 0;
+        QTest::newRow("Latin-1, UTF-8 byte-order mark and no-break space")
+            << QByteArray("ISO-8859-1") << QByteArray("\xef\xbb\xbf\xc2\xa0") << 1.0 << 4;
+    }
+
+    void decodesInTheLocalesEncoding() {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, bytes);
+        QFETCH(double, x);
+        QFETCH(int, corner);
+        QTextCodec* const previous = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName(encoding));
+        LogCapture log;
+        const auto mesh = meshFrom(bytes + "1,2,3\n" + fiveVertices, bytes + "4,1,2\n");
+        QTextCodec::setCodecForLocale(previous);
+        const Coordinates vertices = coordinatesOf(*mesh);
+        QCOMPARE(int(vertices.size()), 6);
+        QVERIFY(sameBits({vertices[0]}, {{x, 2, 3}}));
+        QCOMPARE(cornersOf(*mesh), (Corners{{corner, 1, 2}}));
     }
 
     // Lines are read from the bytes up to the first that holds a byte outside ASCII; from there

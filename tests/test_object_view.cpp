@@ -4,7 +4,6 @@
 #include "view/ObjectView.h"
 
 #include <QOpenGLContext>
-#include <QOpenGLFunctions_1_0>
 #include <QPoint>
 #include <QSignalSpy>
 #include <QTest>
@@ -34,8 +33,9 @@ struct ShownView {
     void takeAwayTheAmbientLight() {
         view.makeCurrent();
         const GLfloat none[] = {0, 0, 0, 1};
-        view.context()->versionFunctions<QOpenGLFunctions_1_0>()->glLightModelfv(
-            GL_LIGHT_MODEL_AMBIENT, none);
+        // Straight from the system's OpenGL library, as the view itself calls it: the toolkit's
+        // wrappers of the fixed-function calls are reached differently in Qt 5 and Qt 6.
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
         view.doneCurrent();
     }
 
@@ -59,6 +59,23 @@ private slots:
         QCOMPARE(view.yRot, 0);
         QCOMPARE(view.zRot, 0);
         QCOMPARE(view.scale, 1.0);
+    }
+
+    // The fixed-function calls need a desktop OpenGL context without a core profile: both
+    // toolkits' default (2.0, no profile), which nothing changes.
+    void drawsInAFixedFunctionContext() {
+        ShownView shown;
+        QOpenGLContext* const context = shown.view.context();
+        QVERIFY(context);
+        QVERIFY(!context->isOpenGLES());
+        QVERIFY(context->format().profile() != QSurfaceFormat::CoreProfile);
+        shown.view.makeCurrent();
+        QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
+        GLint matrixMode = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &matrixMode); // gone from a core profile
+        QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
+        QCOMPARE(matrixMode, GLint(GL_PROJECTION)); // left by the last paint
+        shown.view.doneCurrent();
     }
 
     void showsTheHeadAsRedPointsFillingTheHeight() {

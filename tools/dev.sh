@@ -20,23 +20,37 @@
 # The builds are CMakePresets.json's (viewer, release, sanitize, fuzz); MESHALON_BUILD_DIR,
 # MESHALON_SANITIZE_BUILD_DIR, MESHALON_FUZZ_BUILD_DIR, MESHALON_IMPORT_BUILD_DIR and
 # MESHALON_VIEW_BUILD_DIR move their folders.
+# MESHALON_QT=6 builds against Qt 6 instead of Qt 5 (the default), with the presets ending in
+# -qt6, in folders of their own (build-qt6/, build-sanitize-qt6/, ...), installing the Debian
+# packages of tools/debian-packages-qt6.txt instead of those of tools/debian-packages-qt5.txt.
+# The fuzzers are built on Qt 5 only.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${MESHALON_BUILD_DIR:-$root/build}"
-sanitize_build="${MESHALON_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
+qt="${MESHALON_QT:-5}"
+case "$qt" in
+5) suffix="" ;;
+6) suffix="-qt6" ;;
+*)
+    echo "$0: MESHALON_QT is '$qt'; it must be 5 or 6" >&2
+    exit 2
+    ;;
+esac
+build="${MESHALON_BUILD_DIR:-$root/build$suffix}"
+sanitize_build="${MESHALON_SANITIZE_BUILD_DIR:-$root/build-sanitize$suffix}"
 fuzz_build="${MESHALON_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 # dev.sh view: the importer and the viewer of the imported mesh, apart from build/.
-import_build="${MESHALON_IMPORT_BUILD_DIR:-$root/build-import}"
-view_build="${MESHALON_VIEW_BUILD_DIR:-$root/build-view}"
+import_build="${MESHALON_IMPORT_BUILD_DIR:-$root/build-import$suffix}"
+view_build="${MESHALON_VIEW_BUILD_DIR:-$root/build-view$suffix}"
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-# install_missing [LIST...]: the packages that building and running need, and those of the
-# lists named: import (meshalon-import), dev (tests, checks and benchmarks).
+# install_missing [LIST...]: the packages that building and running need, on the toolkit chosen,
+# and those of the lists named: import (meshalon-import), dev (tests, checks and benchmarks).
 install_missing() {
-    local lists=("$root/tools/debian-packages.txt") wanted missing=() list
+    local lists=("$root/tools/debian-packages.txt" "$root/tools/debian-packages-qt$qt.txt")
+    local wanted missing=() list
     for list in "$@"; do
         lists+=("$root/tools/debian-packages-$list.txt")
     done
@@ -59,10 +73,11 @@ make_test_locale() {
     $sudo localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 }
 
-# configure PRESET FOLDER [CMAKE ARGUMENTS...]
+# configure PRESET FOLDER [CMAKE ARGUMENTS...]: the preset of the toolkit chosen (fuzz is Qt 5's).
 configure() {
     local preset="$1" folder="$2"
     shift 2
+    [ "$preset" = fuzz ] || preset="$preset$suffix"
     cmake -S "$root" --preset "$preset" -B "$folder" \
         -DMESHALON_WERROR="${MESHALON_WERROR:-OFF}" "$@"
 }
@@ -272,6 +287,8 @@ sanitize)
         $(label_filter)
     ;;
 fuzz)
+    [ "$qt" = 5 ] || echo "$0: the fuzzers are built on Qt 5, in $fuzz_build" >&2
+    qt=5
     install_missing import dev
     configure fuzz "$fuzz_build"
     cmake --build "$fuzz_build" --parallel --target meshalon_fuzzers
@@ -285,7 +302,7 @@ soak)
     with_display env MESHALON_SOAK=1 ctest --test-dir "$build" -L '^soak$' --verbose
     ;;
 *)
-    echo "usage: $0 run|test [GROUP...]|view [IMPORTER OPTIONS] MODEL|sanitize|fuzz [SECONDS [NAME...]]|soak" >&2
+    echo "usage: [MESHALON_QT=5|6] $0 run|test [GROUP...]|view [IMPORTER OPTIONS] MODEL|sanitize|fuzz [SECONDS [NAME...]]|soak" >&2
     exit 2
     ;;
 esac

@@ -9,6 +9,9 @@
 
 // Draws the mesh as red points or green triangle edges, and redraws without end.
 // The window's handlers change the public state between frames.
+// QOpenGLWidget is in Qt Widgets on Qt 5 and in Qt OpenGL Widgets on Qt 6 (meshalonQtOpenGLWidget
+// in the top-level CMakeLists.txt). Both give it their default context, OpenGL 2.0 with no
+// profile, which is a compatibility one: the fixed-function calls of paintGL work in it.
 class ObjectView : public QOpenGLWidget {
     Q_OBJECT
 

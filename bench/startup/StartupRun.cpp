@@ -1,5 +1,7 @@
 #include "StartupRun.h"
 
+#include "mesh/QtCompat.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -33,6 +35,8 @@ double median(std::vector<double> values) {
 } // namespace
 
 int runStartup(int argc, char* argv[], const std::function<StartupWindow()>& build) {
+    // Scaled as the program is, the viewer and the empty window alike.
+    qtcompat::scaleAsQt5();
     QApplication application(argc, argv);
     const int frames = framesToTime(QApplication::arguments());
 

@@ -6,10 +6,10 @@
 
 #include "mesh/LineFields.h"
 #include "mesh/Mesh.h"
+#include "mesh/QtCompat.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTextStream>
 
 #include <cstdio>
 #include <cstring>
@@ -28,14 +28,14 @@ template <typename Number> double convertEveryLine(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot open %s", qPrintable(path));
-    QTextStream stream(&file);
+    qtcompat::LocaleTextStream stream(file);
     QString line;
-    QStringRef fields[fieldsUsed];
+    qtcompat::StringPart fields[fieldsUsed];
     double sum = 0;
     while (stream.readLineInto(&line)) {
         if (firstFields(line, fields) < fieldsUsed)
             continue;
-        for (const QStringRef& field : fields) {
+        for (const qtcompat::StringPart& field : fields) {
             Number value;
             convertField(field, value);
             sum += value;

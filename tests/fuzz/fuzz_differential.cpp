@@ -1,8 +1,10 @@
 // libFuzzer target that holds the loader to the toolkit's reading of the same bytes. The input is
 // fuzz_loader's (vertex file, NUL, index file); the files are loaded by Mesh, which reads plain
 // lines straight from their bytes, and read again through the toolkit alone, as plainly as the
-// loading sequence says: every line from QTextStream, split at every comma keeping empty parts,
-// the first three parts through QString::toDouble or toInt(…, 10), 0 where they do not convert.
+// loading sequence says: every line from the text stream (decoded as Qt 5 decodes, on either
+// toolkit: mesh/QtCompat.h), split at every comma keeping empty parts,
+// the first three parts through QString::toDouble or Qt 5's toInt(…, 10), 0 where they do not
+// convert.
 // Any difference fails: a bit of a coordinate (the sign of a zero, a NaN's bits), a corner, a
 // count or a log line. The length of the input picks the locale's encoding, so that the plain
 // reading meets each kind: UTF-8, Latin-1 (both read plainly) and ISO 8859-15 (left to the
@@ -10,12 +12,12 @@
 
 #include "FuzzSupport.h"
 #include "mesh/Mesh.h"
+#include "mesh/QtCompat.h"
 #include "support/MeshContents.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTextCodec>
-#include <QTextStream>
 
 #include <algorithm>
 #include <cinttypes>
@@ -39,7 +41,7 @@ QStringList linesOf(const QString& path) {
     QStringList lines;
     if (!file.open(QIODevice::ReadOnly))
         return lines;
-    QTextStream stream(&file);
+    qtcompat::LocaleTextStream stream(file);
     QString line;
     while (stream.readLineInto(&line))
         lines << line;
@@ -59,7 +61,7 @@ ToolkitReading readThroughToolkit(const QString& vertexPath, const QString& inde
         std::vector<double> vertex;
         for (int i = 0; i < 3; ++i) {
             bool converted = false;
-            const double value = parts[i].toDouble(&converted);
+            const double value = qtcompat::toDouble(qtcompat::partOf(parts[i]), &converted);
             vertex.push_back(converted ? value : 0.0);
         }
         reading.vertices.push_back(vertex);
@@ -74,7 +76,7 @@ ToolkitReading readThroughToolkit(const QString& vertexPath, const QString& inde
         const QStringList parts = line.split(',', Qt::KeepEmptyParts);
         std::vector<int> face;
         for (int i = 0; i < 3 && i < parts.size(); ++i)
-            face.push_back(parts[i].toInt(nullptr, 10));
+            face.push_back(qtcompat::toInt(qtcompat::partOf(parts[i])));
         if (face.size() < 3 ||
             std::any_of(face.begin(), face.end(), [count](int c) { return c < 0 || c >= count; })) {
             ++skipped;

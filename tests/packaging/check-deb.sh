@@ -2,9 +2,9 @@
 # Checks the built .deb: its name, control fields, the dependencies dpkg-shlibdeps found, and
 # that it holds exactly the expected files, owned by root with the right modes, and the
 # project's copyright file.
-# usage: check-deb.sh OUTPUT_DIR WITH_IMPORT PROJECT_VERSION BUILD_DIR SOURCE_DIR APP_ID
+# usage: check-deb.sh OUTPUT_DIR WITH_IMPORT PROJECT_VERSION BUILD_DIR SOURCE_DIR APP_ID QT_MAJOR
 set -euo pipefail
-output=$1 with_import=$2 version=$3 build=$4 source_dir=$5 app_id=$6
+output=$1 with_import=$2 version=$3 build=$4 source_dir=$5 app_id=$6 qt=$7
 # The maintainer is a cache setting of the build.
 maintainer=$(sed -n 's/^MESHALON_PACKAGE_MAINTAINER:[A-Z]*=//p' "$build/CMakeCache.txt")
 source "$(dirname "$0")/common.sh"
@@ -29,7 +29,18 @@ echo "Depends: $depends"
 # One package name a line, versions dropped; alternatives (a | b) count each.
 depends_names=$(echo "$depends" | tr ',|' '\n\n' | sed 's/([^)]*)//; s/^ *//; s/ *$//')
 depends_on() { echo "$depends_names" | grep -Eqx "$1"; }
-depends_on 'libqt5widgets5(t64)?' || fail "Depends lacks the Qt 5 widgets library"
+# The toolkit the build chose, and only that one.
+if [ "$qt" = 6 ]; then
+    depends_on 'libqt6widgets6(t64)?' || fail "Depends lacks the Qt 6 widgets library"
+    depends_on 'libqt6openglwidgets6(t64)?' || fail "Depends lacks the Qt 6 OpenGL widgets library"
+    other='libqt5.*'
+else
+    depends_on 'libqt5widgets5(t64)?' || fail "Depends lacks the Qt 5 widgets library"
+    other='libqt6.*'
+fi
+if depends_on "$other"; then
+    fail "Depends names the other toolkit: $(echo "$depends_names" | grep -Ex "$other" | tr '\n' ' ')"
+fi
 depends_on 'libglu1-mesa' || fail "Depends lacks GLU (libglu1-mesa)"
 depends_on 'libc6' || fail "Depends lacks libc6"
 if [ "$with_import" = 1 ]; then

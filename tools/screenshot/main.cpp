@@ -4,6 +4,7 @@
 // The window is 800 x 600, as the program opens it, unless --size says otherwise.
 
 #include "app/MainWindow.h"
+#include "mesh/QtCompat.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,6 +49,8 @@ bool setSlider(MainWindow& window, const QString& name, const QString& value) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Scaled as the program scales its window.
+    qtcompat::scaleAsQt5();
     QApplication application(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription("Saves a picture of the Meshalon main window.");
