@@ -373,7 +373,7 @@ private slots:
         QVERIFY(imports.waitForStarted());
         // A build finds the pair it embedded last about every other time, and does nothing.
         int raced = 0;
-        for (int round = 0; round < 40 && raced < 4; ++round) {
+        for (int round = 0; round < 80 && raced < 4; ++round) {
             const int importsBefore = linesIn(imported);
             QProcess build;
             build.setProcessChannelMode(QProcess::MergedChannels);
@@ -383,7 +383,8 @@ private slots:
             QVERIFY2(build.exitCode() == 0, output.constData());
             if (!output.contains("Embedding the mesh"))
                 continue;
-            if (linesIn(imported) > importsBefore + 1)
+            // A new pair landed while this build ran: a slow (sanitized) importer lands fewer.
+            if (linesIn(imported) > importsBefore)
                 ++raced;
 
             const QByteArray binary = contentOf(viewBuild + "/meshalon");
