@@ -144,7 +144,10 @@ run_fuzzers() {
 # one, and the viewer would never end.
 require_display() {
     [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && return
-    echo "$0: no display to show the viewer's window on (neither DISPLAY nor WAYLAND_DISPLAY is set): run this from a desktop session, or on a virtual display with xvfb-run -a $0 $*" >&2
+    # Quoted for the shell, so that the command can be pasted whatever the model's name.
+    local command
+    printf -v command ' %q' "$0" "$@"
+    echo "$0: no display to show the viewer's window on (neither DISPLAY nor WAYLAND_DISPLAY is set): run this from a desktop session, or on a virtual display with xvfb-run -a$command" >&2
     exit 1
 }
 
