@@ -86,7 +86,7 @@ for round in $(seq "$rebuild_rounds"); do
         echo "$name mesh $(timed_rebuild)"
     done
 done >"$work/rebuilds"
-largest="$(count_name "${sizes[-1]}")" # the folder the switch build is left on
+largest="$(count_name "${sizes[-1]}")" # the folder the switch build is on until the start-up
 rebuild_figures() { # name: median seconds, median head seconds, median ratio, median peak MB, median head peak MB
     local name="$1"
     awk -v n="$name" '$1 == n && $2 == "mesh" { print $3 }' "$work/rebuilds" | median
@@ -124,21 +124,30 @@ if [ "$mode" != "--smoke" ]; then
     done >"$work/phases"
 fi
 
-# Start-up: whole processes, the viewer and the empty window taking turns, round after round.
+# The viewer built on a mesh of one point: the same window, form and lit first frame as with the
+# head, without the head's loading and drawing, so that the start-up splits into what the mesh
+# costs and what the window itself costs over the empty one.
+"$build/bench/generate_mesh" 1 "$meshes/point"
+switch_to "$meshes/point"
+cmake --build "$switch_build" --target startup_viewer >/dev/null
+point_viewer="$work/startup_viewer_point"
+cp "$switch_build/bench/startup_viewer" "$point_viewer"
+
+# Start-up: whole processes, the viewers and the empty window taking turns, round after round.
 # The ratio is taken within each round and its median reported, so that a noisy spell on this
-# shared machine touches both sides.
+# shared machine touches all sides.
 echo "Start-up: $rounds rounds of $runs runs of each program" >&2
 for round in $(seq "$rounds"); do
     # Its warnings about outliers are expected here; the per-round ratio deals with them.
     if ! hyperfine --shell=none --warmup 1 --runs "$runs" --style none \
-        --export-json "$work/startup-$round.json" "$viewer" "$baseline" >/dev/null \
-        2>"$work/hyperfine.log"; then
+        --export-json "$work/startup-$round.json" "$viewer" "$point_viewer" "$baseline" \
+        >/dev/null 2>"$work/hyperfine.log"; then
         cat "$work/hyperfine.log" >&2
         exit 1
     fi
 done
-startup_figures() { # median viewer seconds, median baseline seconds, median of the rounds' ratios
-    jq -rs --arg viewer "$viewer" --arg baseline "$baseline" '
+startup_figures() { # program, its baseline: both median seconds, the median of the rounds' ratios
+    jq -rs --arg viewer "$1" --arg baseline "$2" '
         def median: sort | if length % 2 == 1 then .[length / 2 | floor]
                            else (.[length / 2 - 1] + .[length / 2]) / 2 end;
         def times($command): [.results[] | select(.command == $command) | .times[]];
@@ -146,7 +155,9 @@ startup_figures() { # median viewer seconds, median baseline seconds, median of 
          (map((times($viewer) | median) / (times($baseline) | median)) | median)] | @tsv
     ' "$work"/startup-*.json
 }
-read -r viewer_seconds baseline_seconds startup_ratio < <(startup_figures)
+read -r viewer_seconds baseline_seconds startup_ratio < <(startup_figures "$viewer" "$baseline")
+read -r _ point_seconds head_over_point < <(startup_figures "$viewer" "$point_viewer")
+read -r _ _ point_over_baseline < <(startup_figures "$point_viewer" "$baseline")
 
 # Peak memory: the largest resident set of each process, in pairs, the ratio taken pair by pair.
 peak_kb() {
@@ -184,6 +195,12 @@ mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
     row "Start-up to first frame, median of $((rounds * runs)) runs ($rounds rounds)" \
         "$(ms "$viewer_seconds")" "an empty QOpenGLWidget window" "$(ms "$baseline_seconds")" \
         "$startup_ratio" 1.03
+    row "Start-up to first frame: what the head adds (its loading and drawing)" \
+        "$(ms "$viewer_seconds")" "the viewer built on a mesh of one point" "$(ms "$point_seconds")" \
+        "$head_over_point" 0
+    row "Start-up to first frame: what the window adds (the form, the lit first frame)" \
+        "$(ms "$point_seconds")" "an empty QOpenGLWidget window" "$(ms "$baseline_seconds")" \
+        "$point_over_baseline" 0
     row "Start-up peak memory, median of $memory_runs runs" "$(mb "$viewer_kb")" \
         "an empty QOpenGLWidget window" "$(mb "$baseline_kb")" "$memory_ratio" 1.08
 } >>"$rows"
