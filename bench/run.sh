@@ -86,7 +86,7 @@ for round in $(seq "$rebuild_rounds"); do
         echo "$name mesh $(timed_rebuild)"
     done
 done >"$work/rebuilds"
-largest="$(count_name "${sizes[-1]}")" # the folder the switch build is on until the start-up
+largest="$(count_name "${sizes[-1]}")" # the folder the switch build is left on
 rebuild_figures() { # name: median seconds, median head seconds, median ratio, median peak MB, median head peak MB
     local name="$1"
     awk -v n="$name" '$1 == n && $2 == "mesh" { print $3 }' "$work/rebuilds" | median
@@ -114,40 +114,41 @@ for round in $(seq "$load_rounds"); do
     echo "$loader $floor"
 done >"$work/loads"
 
-# The start-up with the largest mesh compiled in, phase by phase, beside the head and the empty
-# window; each viewer also times the frames after its first.
+# The start-up with the largest mesh compiled in, phase by phase, beside the head, the empty
+# window and the viewer built on a mesh of one point: the same window, form and lit first frame
+# as with the head, without the head's loading and drawing, so that the head's start-up over the
+# empty window splits into what the head adds and what the window itself adds. Each viewer also
+# times the frames after its first.
 if [ "$mode" != "--smoke" ]; then
+    largest_viewer="$work/startup_viewer_$largest"
+    cp "$switch_build/bench/startup_viewer" "$largest_viewer"
+    "$build/bench/generate_mesh" 1 "$meshes/point"
+    switch_to "$meshes/point"
+    cmake --build "$switch_build" --target startup_viewer >/dev/null
+    point_viewer="$work/startup_viewer_point"
+    cp "$switch_build/bench/startup_viewer" "$point_viewer"
     echo "Start-up phases: $rounds rounds" >&2
     for round in $(seq "$rounds"); do
-        echo "$("$switch_build/bench/startup_viewer" --phases 4 2>/dev/null)" \
-            "$("$viewer" --phases 4 2>/dev/null)" "$("$baseline" --phases 0 2>/dev/null)"
+        echo "$("$largest_viewer" --phases 4 2>/dev/null)" "$("$viewer" --phases 4 2>/dev/null)" \
+            "$("$baseline" --phases 0 2>/dev/null)" "$("$point_viewer" --phases 0 2>/dev/null)"
     done >"$work/phases"
 fi
 
-# The viewer built on a mesh of one point: the same window, form and lit first frame as with the
-# head, without the head's loading and drawing, so that the start-up splits into what the mesh
-# costs and what the window itself costs over the empty one.
-"$build/bench/generate_mesh" 1 "$meshes/point"
-switch_to "$meshes/point"
-cmake --build "$switch_build" --target startup_viewer >/dev/null
-point_viewer="$work/startup_viewer_point"
-cp "$switch_build/bench/startup_viewer" "$point_viewer"
-
-# Start-up: whole processes, the viewers and the empty window taking turns, round after round.
+# Start-up: whole processes, the viewer and the empty window taking turns, round after round.
 # The ratio is taken within each round and its median reported, so that a noisy spell on this
-# shared machine touches all sides.
+# shared machine touches both sides.
 echo "Start-up: $rounds rounds of $runs runs of each program" >&2
 for round in $(seq "$rounds"); do
     # Its warnings about outliers are expected here; the per-round ratio deals with them.
     if ! hyperfine --shell=none --warmup 1 --runs "$runs" --style none \
-        --export-json "$work/startup-$round.json" "$viewer" "$point_viewer" "$baseline" \
-        >/dev/null 2>"$work/hyperfine.log"; then
+        --export-json "$work/startup-$round.json" "$viewer" "$baseline" >/dev/null \
+        2>"$work/hyperfine.log"; then
         cat "$work/hyperfine.log" >&2
         exit 1
     fi
 done
-startup_figures() { # program, its baseline: both median seconds, the median of the rounds' ratios
-    jq -rs --arg viewer "$1" --arg baseline "$2" '
+startup_figures() { # median viewer seconds, median baseline seconds, median of the rounds' ratios
+    jq -rs --arg viewer "$viewer" --arg baseline "$baseline" '
         def median: sort | if length % 2 == 1 then .[length / 2 | floor]
                            else (.[length / 2 - 1] + .[length / 2]) / 2 end;
         def times($command): [.results[] | select(.command == $command) | .times[]];
@@ -155,9 +156,7 @@ startup_figures() { # program, its baseline: both median seconds, the median of 
          (map((times($viewer) | median) / (times($baseline) | median)) | median)] | @tsv
     ' "$work"/startup-*.json
 }
-read -r viewer_seconds baseline_seconds startup_ratio < <(startup_figures "$viewer" "$baseline")
-read -r _ point_seconds head_over_point < <(startup_figures "$viewer" "$point_viewer")
-read -r _ _ point_over_baseline < <(startup_figures "$point_viewer" "$baseline")
+read -r viewer_seconds baseline_seconds startup_ratio < <(startup_figures)
 
 # Peak memory: the largest resident set of each process, in pairs, the ratio taken pair by pair.
 peak_kb() {
@@ -191,16 +190,34 @@ column_median() { # file column
 }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
 mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
+# The phases' columns: largest mesh (built, show, first frame, frame), head (the same), empty
+# window, one point.
+phase_split() { # the first program's columns, the second's: added ms, and the phases' shares
+    awk -v a="$1" -v b="$2" '{ print ($a + $(a + 1) + $(a + 2) - $b - $(b + 1) - $(b + 2)) * 1000 }' \
+        "$work/phases" | median
+    for phase in 0 1 2; do
+        awk -v a="$(($1 + phase))" -v b="$(($2 + phase))" '{ print ($a - $b) * 1000 }' \
+            "$work/phases" | median
+    done | paste -sd ' ' |
+        awk '{ printf "building the window %+.1f, show() %+.1f, the first frame %+.1f\n", $1, $2, $3 }'
+}
+split_row() { # figure, first program's column, second's
+    local added parts
+    { read -r added; read -r parts; } < <(phase_split "$2" "$3")
+    row "$1" "$(printf '%+.1f ms (%s)' "$added" "$parts")" \
+        "the empty window's whole start-up" "$(ms "$baseline_seconds")" \
+        "$(awk -v a="$added" -v b="$baseline_seconds" 'BEGIN { print a / 1000 / b }')" 0
+}
 {
     row "Start-up to first frame, median of $((rounds * runs)) runs ($rounds rounds)" \
         "$(ms "$viewer_seconds")" "an empty QOpenGLWidget window" "$(ms "$baseline_seconds")" \
         "$startup_ratio" 1.03
-    row "Start-up to first frame: what the head adds (its loading and drawing)" \
-        "$(ms "$viewer_seconds")" "the viewer built on a mesh of one point" "$(ms "$point_seconds")" \
-        "$head_over_point" 0
-    row "Start-up to first frame: what the window adds (the form, the lit first frame)" \
-        "$(ms "$point_seconds")" "an empty QOpenGLWidget window" "$(ms "$baseline_seconds")" \
-        "$point_over_baseline" 0
+    if [ -f "$work/phases" ]; then
+        split_row "Start-up to first frame, median of $rounds: what the head adds to the viewer built on a mesh of one point" \
+            5 13
+        split_row "Start-up to first frame, median of $rounds: what the viewer built on a mesh of one point adds to the empty window" \
+            13 9
+    fi
     row "Start-up peak memory, median of $memory_runs runs" "$(mb "$viewer_kb")" \
         "an empty QOpenGLWidget window" "$(mb "$baseline_kb")" "$memory_ratio" 1.08
 } >>"$rows"
@@ -226,7 +243,7 @@ mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
         "$(ms "$(column_median "$work/loads" 2)")" \
         "$(awk '{ print $1 / $2 }' "$work/loads" | median)" 0.5
     if [ -f "$work/phases" ]; then
-        # Columns: largest mesh (built, show, first frame, frame), head (the same), empty window.
+        # Columns: see phase_split above.
         phase="Start-up with $largest vertices compiled in, median of $rounds"
         row "$phase: building the window (the mesh loads here)" \
             "$(ms "$(column_median "$work/phases" 1)")" "the empty window" \
