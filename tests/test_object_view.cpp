@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -277,6 +278,74 @@ private slots:
         frame = shown.frame();
         QCOMPARE(frame.other, 0);
         QCOMPARE(frame.green, edgePixels);
+    }
+
+    // A mesh longer than a batch draws the same picture as its distinct points or triangles
+    // drawn once: nothing is lost or added where one batch ends and the next begins.
+    void drawsAcrossBatchesAsInOne_data() {
+        QTest::addColumn<bool>("wireframe");
+        QTest::newRow("points") << false;
+        QTest::newRow("edges") << true;
+    }
+
+    void drawsAcrossBatchesAsInOne() {
+        QFETCH(bool, wireframe);
+        const int batch =
+            wireframe ? ObjectView::verticesPerBatch / 6 : ObjectView::verticesPerBatch;
+        const int count = 2 * batch + 5; // odd, ending in a part batch
+        const std::vector<int> markers = {0,         batch - 1, batch, batch + 1, 2 * batch - 1,
+                                          2 * batch, count - 1};
+        const auto vertexLine = [](double x, double y) {
+            return QByteArray::number(x) + ',' + QByteArray::number(y) + ",0\n";
+        };
+        const auto faceLine = [](int k) {
+            return QByteArray::number(3 * k) + ',' + QByteArray::number(3 * k + 1) + ',' +
+                   QByteArray::number(3 * k + 2) + '\n';
+        };
+        // Marker k has a place of its own, left to right: a point, or a small triangle of
+        // vertices 3k to 3k + 2.
+        QByteArray markerVertices, markerFaces;
+        for (size_t k = 0; k < markers.size(); ++k) {
+            const double x = -0.45 + 0.13 * double(k);
+            if (!wireframe) {
+                markerVertices += vertexLine(x, 0.3);
+                continue;
+            }
+            markerVertices += vertexLine(x, 0.3) + vertexLine(x + 0.1, 0.3) + vertexLine(x, 0.1);
+            markerFaces += faceLine(int(k));
+        }
+        // The long mesh: each marker at its index, every other point at the centre and every
+        // other face the first marker's triangle again.
+        QByteArray vertices = wireframe ? markerVertices : QByteArray();
+        QByteArray faces;
+        size_t next = 0;
+        for (int i = 0; i < count; ++i) {
+            const bool marked = next < markers.size() && markers[next] == i;
+            if (wireframe)
+                faces += faceLine(marked ? int(next) : 0);
+            else
+                vertices += marked ? vertexLine(-0.45 + 0.13 * double(next), 0.3) : "0,0,0\n";
+            next += marked ? 1 : 0;
+        }
+        if (!wireframe)
+            markerVertices += "0,0,0\n";
+
+        ShownView shown;
+        shown.view.wireframe = wireframe;
+        shown.show(markerVertices, markerFaces);
+        const QImage once = shown.view.grabFramebuffer();
+        const Pixels frame(once);
+        if (wireframe) {
+            // From the first triangle's left corner to the last one's right, on a 400 × 300 view.
+            QVERIFY(qAbs(frame.greenBounds.left() - 20) <= 1);
+            QVERIFY(qAbs(frame.greenBounds.right() - 372) <= 1);
+        } else {
+            QCOMPARE(frame.red, int(markers.size()) + 1);
+        }
+        shown.show(vertices, faces);
+        QCOMPARE(shown.view.model->vertices.size(), size_t(wireframe ? 3 * markers.size() : count));
+        QCOMPARE(shown.view.model->faces.size(), size_t(wireframe ? count : 0));
+        QCOMPARE(shown.view.grabFramebuffer(), once);
     }
 
     void emptyMeshDrawsNothingInEitherMode() {

@@ -5,6 +5,17 @@
 
 #include <algorithm>
 
+namespace {
+
+// Points and lines are drawn in the order given either way, so the picture is the same.
+void startNextBatch(GLenum mode) {
+    glEnd();
+    glFlush();
+    glBegin(mode);
+}
+
+} // namespace
+
 ObjectView::ObjectView(QWidget* parent)
     : QOpenGLWidget(parent)
     , model(std::make_unique<Mesh>())
@@ -57,15 +68,27 @@ void ObjectView::paintGL() {
     if (!wireframe) {
         glBegin(GL_POINTS);
         glColor3f(1, 0, 0);
-        for (const Vertex* v : model->vertices)
+        int inBatch = 0;
+        for (const Vertex* v : model->vertices) {
             glVertex3d(v->x, -v->y, v->z);
+            if (++inBatch == verticesPerBatch) {
+                startNextBatch(GL_POINTS);
+                inBatch = 0;
+            }
+        }
         glEnd();
     } else {
         glBegin(GL_LINES);
         glColor3f(0, 1, 0);
+        constexpr int facesPerBatch = verticesPerBatch / 6;
+        int inBatch = 0;
         for (const Face* f : model->faces) {
             for (const Vertex* v : {f->a, f->b, f->a, f->c, f->b, f->c})
                 glVertex3d(v->x, -v->y, v->z);
+            if (++inBatch == facesPerBatch) {
+                startNextBatch(GL_LINES);
+                inBatch = 0;
+            }
         }
         glEnd();
     }

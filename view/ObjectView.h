@@ -18,6 +18,11 @@ class ObjectView : public QOpenGLWidget {
 public:
     explicit ObjectView(QWidget* parent = nullptr);
 
+    // The drawing is flushed after every so many vertices. Mesa's software rasteriser otherwise
+    // bins a whole frame before drawing any of it: at a million points that is some 57 MB more,
+    // fresh pages for the first frame, and rasteriser threads idle while the bins fill.
+    static constexpr int verticesPerBatch = 1 << 16;
+
     std::unique_ptr<Mesh> model;
     bool wireframe;
     std::int32_t xRot; // slider values in degrees last applied to the vertex data
