@@ -86,7 +86,7 @@ for round in $(seq "$rebuild_rounds"); do
         echo "$name mesh $(timed_rebuild)"
     done
 done >"$work/rebuilds"
-largest="$(count_name "${sizes[-1]}")" # the folder the switch build is left on
+largest="$(count_name "${sizes[-1]}")" # the switch build is on it until the start-up phases
 rebuild_figures() { # name: median seconds, median head seconds, median ratio, median peak MB, median head peak MB
     local name="$1"
     awk -v n="$name" '$1 == n && $2 == "mesh" { print $3 }' "$work/rebuilds" | median

@@ -304,9 +304,10 @@ private slots:
         };
         // Marker k has a place of its own, left to right: a point, or a small triangle of
         // vertices 3k to 3k + 2.
+        const auto markerX = [](size_t k) { return -0.45 + 0.13 * double(k); };
         QByteArray markerVertices, markerFaces;
         for (size_t k = 0; k < markers.size(); ++k) {
-            const double x = -0.45 + 0.13 * double(k);
+            const double x = markerX(k);
             if (!wireframe) {
                 markerVertices += vertexLine(x, 0.3);
                 continue;
@@ -324,7 +325,7 @@ private slots:
             if (wireframe)
                 faces += faceLine(marked ? int(next) : 0);
             else
-                vertices += marked ? vertexLine(-0.45 + 0.13 * double(next), 0.3) : "0,0,0\n";
+                vertices += marked ? vertexLine(markerX(next), 0.3) : "0,0,0\n";
             next += marked ? 1 : 0;
         }
         if (!wireframe)
