@@ -9,6 +9,8 @@ namespace meshalon_import {
 struct ReadBounds {
     // The longest it may go without getting any further.
     double stallSeconds = 60.0;
+    // The longest the whole read may take, progress or not (--time-limit).
+    double timeLimitSeconds = 600.0;
     // The most it may hold: perFileByte times the bytes of the files it opened, but never
     // less than floor; exactly fixed where that is not 0 (--memory-limit).
     std::uint64_t floor = 2000000000;
