@@ -7,7 +7,7 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tools/pairwriter/MeshPairWriter.h"
-#include "tools/pairwriter/StopSignals.h"
+#include "tools/process/StopSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -181,10 +181,10 @@ int codeOf(const PairWriteResult& result) {
 int writeInChild(const std::string& folder, int strikeAt, Fault fault) {
     const pid_t child = ::fork();
     if (child == 0) {
-        const pairwriter::StopSignals signals;
+        const process::StopSignals signals;
         FaultyFileSystem files(strikeAt, fault);
         const PairWriteResult result =
-            pairwriter::MeshPairWriter(files, pairwriter::StopSignals::pending)
+            pairwriter::MeshPairWriter(files, process::StopSignals::pending)
                 .write(folder, points, triangles);
         ::_exit(codeOf(result));
     }
