@@ -1,7 +1,6 @@
 #include "tools/pairwriter/OutputFolder.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,11 +78,13 @@ OutputFolder::Step OutputFolder::makeFolder() {
             return Step::failed;
         errno = 0;
         if (state.files.makeFolder(*path, 0777) != 0) {
-            if (errno == EEXIST && isFolder(*path))
+            const int error = errno;
+            if (error == EEXIST && isFolder(*path))
                 continue;
-            if (errno == ENOENT)
+            // The parent made a moment ago is gone again: another writer removed it.
+            if (error == ENOENT && !isFolder(parentOf(*path)))
                 return Step::again;
-            return failed(*path, "cannot create the folder: " + systemReason());
+            return failed(*path, "cannot create the folder: " + reasonOf(error));
         }
         created.push_back(*path);
         if (!state.syncFolder(parentOf(*path)))

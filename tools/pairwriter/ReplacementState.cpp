@@ -6,8 +6,12 @@
 
 namespace pairwriter {
 
+std::string reasonOf(int error) {
+    return error ? std::strerror(error) : "unknown reason";
+}
+
 std::string systemReason() {
-    return errno ? std::strerror(errno) : "unknown reason";
+    return reasonOf(errno);
 }
 
 ReplacementState::ReplacementState(FileSystem& files, const std::function<int()>& stopSignal,
@@ -36,8 +40,9 @@ bool ReplacementState::stopAsked() {
 }
 
 bool ReplacementState::syncFolder(const std::string& path) {
-    const int descriptor = path == folder ? folderDescriptor : files.openFolder(path);
+    // A parent is opened for this alone; its failure is the reason given.
     errno = 0;
+    const int descriptor = path == folder ? folderDescriptor : files.openFolder(path);
     const bool synced = descriptor >= 0 && files.sync(descriptor) == 0;
     if (path != folder && descriptor >= 0)
         files.close(descriptor);

@@ -37,7 +37,8 @@ public:
     PairWriteResult result;
 };
 
-// The words of errno, for a reason.
+// The system's words for an errno value, for a reason; systemReason() for errno now.
+std::string reasonOf(int error);
 std::string systemReason();
 
 } // namespace pairwriter
