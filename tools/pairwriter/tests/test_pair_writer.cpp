@@ -14,8 +14,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -575,6 +577,98 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         "face-vertices.txt", "cannot be finished"}),
     [](const testing::TestParamInfo<UnfinishableCase>& info) { return info.param.name; });
+
+// Everything directly inside a folder as it stands, links not followed: a file's bytes, a
+// link's target, "<folder>", "<other>".
+std::map<std::string, std::string> exactlyWhatIsIn(const fs::path& folder) {
+    std::map<std::string, std::string> seen;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const fs::file_status status = entry.symlink_status();
+        seen[entry.path().filename().string()] =
+            fs::is_symlink(status)        ? "-> " + fs::read_symlink(entry.path()).string()
+            : fs::is_directory(status)    ? "<folder>"
+            : fs::is_regular_file(status) ? readFile(entry.path())
+                                          : "<other>";
+    }
+    return seen;
+}
+
+// What an earlier writer's journal says the new index file holds; its vertex file is whole
+// beside its place, and only the index file's temporary differs from the journal.
+struct UntrustedTemporaryCase {
+    const char* name;
+    // Puts what stands under the temporary's name; outside is a folder beside the pair's.
+    std::function<void(const std::string& temporary, const fs::path& outside)> plant;
+};
+
+class UntrustedTemporary : public testing::TestWithParam<UntrustedTemporaryCase> {};
+
+TEST_P(UntrustedTemporary, IsRefusedWithTheFolderLeftAsItWas) {
+    TemporaryFolder folder;
+    TemporaryFolder outside;
+    writeOldPair(folder);
+    const std::string newVertices = "0,0,0\n1,0,0\n0,1,0\n";
+    const std::string newIndex = "0,2,1\r\n";
+    ReplacementJournal journal;
+    journal.entries = {entryFor(".face-vertices.txt.new-Ab12Cd", "face-vertices.txt", newVertices),
+                       entryFor(".face-index.txt.new-Xy34Zw", "face-index.txt", newIndex)};
+    writeFile(folder / ".face-vertices.txt.new-Ab12Cd", newVertices);
+    writeFile(folder / ".meshalon-import-journal", journal.text());
+    const std::string temporary = folder / ".face-index.txt.new-Xy34Zw";
+    GetParam().plant(temporary, outside.path());
+    const auto before = exactlyWhatIsIn(folder.path());
+    const auto outsideBefore = exactlyWhatIsIn(outside.path());
+
+    // Bounded: a temporary that blocks its reader is let go after the wait, failing the test.
+    std::future<PairWriteResult> writing =
+        std::async(std::launch::async, [&] { return writePair(folder.path().string()); });
+    if (writing.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the writer still waits on " << temporary << " after 20 s";
+        ::close(::open(temporary.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    const PairWriteResult result = writing.get();
+
+    EXPECT_EQ(result.status, Status::failed);
+    EXPECT_EQ(result.earlier, EarlierReplacement::none);
+    EXPECT_FALSE(result.newPairInPlace);
+    EXPECT_EQ(result.path, folder / "face-index.txt");
+    EXPECT_EQ(result.reason,
+              "is not the file that an interrupted replacement was putting in its place, and "
+              ".face-index.txt.new-Xy34Zw is missing or changed, so that replacement cannot be "
+              "finished; check the pair by hand, then remove " +
+                  folder / ".meshalon-import-journal");
+    EXPECT_EQ(exactlyWhatIsIn(folder.path()), before);
+    EXPECT_EQ(exactlyWhatIsIn(outside.path()), outsideBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Temporaries, UntrustedTemporary,
+    testing::Values(
+        UntrustedTemporaryCase{"SizeDiffers",
+                               [](const std::string& temporary, const fs::path&) {
+                                   writeFile(temporary, "0,2,1\r\n0,1,2\r\n");
+                               }},
+        // The same size, other bytes.
+        UntrustedTemporaryCase{"ChecksumDiffers",
+                               [](const std::string& temporary, const fs::path&) {
+                                   writeFile(temporary, "0,1,2\r\n");
+                               }},
+        UntrustedTemporaryCase{"Missing", [](const std::string&, const fs::path&) {}},
+        UntrustedTemporaryCase{"AFolder", [](const std::string& temporary,
+                                             const fs::path&) { fs::create_directory(temporary); }},
+        // The right bytes, but in a file elsewhere that anyone may change after the check:
+        // never one of the writer's own.
+        UntrustedTemporaryCase{"ALinkToTheRightBytes",
+                               [](const std::string& temporary, const fs::path& outside) {
+                                   writeFile(outside / "index", "0,2,1\r\n");
+                                   fs::create_symlink(outside / "index", temporary);
+                               }},
+        // Reading it would wait for a writer that never comes.
+        UntrustedTemporaryCase{"AFifo",
+                               [](const std::string& temporary, const fs::path&) {
+                                   ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0);
+                               }}),
+    [](const testing::TestParamInfo<UntrustedTemporaryCase>& info) { return info.param.name; });
 
 TEST(ReplacementJournal, ReadsBackWhatItWrote) {
     ReplacementJournal journal;
