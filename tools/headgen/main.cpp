@@ -3,7 +3,7 @@
 
 #include "tools/headgen/HeadMesh.h"
 #include "tools/pairwriter/MeshPairWriter.h"
-#include "tools/pairwriter/StopSignals.h"
+#include "tools/process/StopSignals.h"
 
 #include <exception>
 #include <iostream>
@@ -19,10 +19,10 @@ int main(int argc, char* argv[]) {
         const headgen::HeadMesh mesh = headgen::buildHeadMesh();
         // Both files or neither, so a failed or stopped run never leaves a mismatched pair in
         // data/.
-        const pairwriter::StopSignals signals;
+        const process::StopSignals signals;
         const pairwriter::PairWriteResult result =
             pairwriter::MeshPairWriter(pairwriter::FileSystem::system(),
-                                       pairwriter::StopSignals::pending)
+                                       process::StopSignals::pending)
                 .write(folder, mesh.points, mesh.triangles);
         switch (result.status) {
         case pairwriter::PairWriteResult::Status::written:
@@ -32,10 +32,10 @@ int main(int argc, char* argv[]) {
             return 1;
         case pairwriter::PairWriteResult::Status::stopped:
             std::cerr << "headgen: " << folder << ": stopped by "
-                      << pairwriter::StopSignals::nameOf(result.signal)
+                      << process::StopSignals::nameOf(result.signal)
                       << (result.newPairInPlace ? " after the new pair was in place\n"
                                                 : "; the folder is as it was\n");
-            pairwriter::StopSignals::endByPendingSignal();
+            process::StopSignals::endByPendingSignal();
         }
         std::cout << mesh.points.size() << " vertices, " << mesh.triangles.size()
                   << " triangles written to " << folder << "\n";

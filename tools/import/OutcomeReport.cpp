@@ -3,7 +3,7 @@
 #include "tools/import/OneLine.h"
 #include "tools/import/StandardError.h"
 #include "tools/import/WholeWrite.h"
-#include "tools/pairwriter/StopSignals.h"
+#include "tools/process/StopSignals.h"
 
 #include <csignal>
 #include <cstring>
@@ -44,7 +44,7 @@ std::string gigabytes(double bytes) {
 }
 
 std::string signalText(int signal) {
-    return pairwriter::StopSignals::nameOf(signal) + " (" + strsignal(signal) + ")";
+    return process::StopSignals::nameOf(signal) + " (" + strsignal(signal) + ")";
 }
 
 } // namespace
@@ -72,10 +72,10 @@ int OutcomeReport::operator()(const Imported& end) const {
                 point(box.max) + fitted(fit, box) + earlierNote(end.earlier)) +
         "\n";
     const int failure = writeWhole(STDOUT_FILENO, summary);
-    if (pairwriter::StopSignals::pending() != 0) {
-        sayError(output, "stopped by " + signalText(pairwriter::StopSignals::pending()) +
+    if (process::StopSignals::pending() != 0) {
+        sayError(output, "stopped by " + signalText(process::StopSignals::pending()) +
                              " after the new pair was put in place");
-        pairwriter::StopSignals::endByPendingSignal();
+        process::StopSignals::endByPendingSignal();
     }
     if (failure != 0) {
         sayError(output, std::string("the new pair is in place, but standard output cannot be "
@@ -115,7 +115,7 @@ int OutcomeReport::operator()(const ImportStopped& end) const {
              "stopped by " + signalText(end.signal) +
                  (end.newPairInPlace ? " after the new pair was put in place" : leftAsItWas()) +
                  earlierNote(end.earlier));
-    pairwriter::StopSignals::endByPendingSignal();
+    process::StopSignals::endByPendingSignal();
 }
 
 std::string OutcomeReport::failureText(const ReaderCrashed& failure) {

@@ -7,7 +7,7 @@
 #include "tools/import/OneLine.h"
 #include "tools/import/OutcomeReport.h"
 #include "tools/import/StandardError.h"
-#include "tools/pairwriter/StopSignals.h"
+#include "tools/process/StopSignals.h"
 
 #include <iostream>
 #include <string>
@@ -38,8 +38,8 @@ int main(int argc, char* argv[]) {
                                                 line.options.fit);
     line.options.progress = [&](const std::string& what) { report.sayError(line.model, what); };
 
-    const pairwriter::StopSignals signals;
+    const process::StopSignals signals;
     const meshalon_import::ImportOutcome outcome = meshalon_import::importIntoFolder(
-        line.model, line.output, line.options, pairwriter::StopSignals::pending);
+        line.model, line.output, line.options, process::StopSignals::pending);
     return std::visit(report, outcome.end);
 }

@@ -18,7 +18,8 @@ public:
     }
     std::uint64_t value() const { return sum; }
 
-    // Of a whole file; false when it cannot be read to its end.
+    // Of a whole regular file, its last name not a link; false for anything else, or one
+    // that cannot be read to its end.
     static bool ofFile(const std::string& path, std::uint64_t& size, std::uint64_t& checksum);
 
 private:

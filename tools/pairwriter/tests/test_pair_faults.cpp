@@ -6,14 +6,17 @@
 
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tools/pairwriter/ContentChecksum.h"
 #include "tools/pairwriter/MeshPairWriter.h"
-#include "tools/pairwriter/StopSignals.h"
+#include "tools/pairwriter/ReplacementJournal.h"
+#include "tools/process/StopSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <map>
+#include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,10 +184,10 @@ int codeOf(const PairWriteResult& result) {
 int writeInChild(const std::string& folder, int strikeAt, Fault fault) {
     const pid_t child = ::fork();
     if (child == 0) {
-        const pairwriter::StopSignals signals;
+        const process::StopSignals signals;
         FaultyFileSystem files(strikeAt, fault);
         const PairWriteResult result =
-            pairwriter::MeshPairWriter(files, pairwriter::StopSignals::pending)
+            pairwriter::MeshPairWriter(files, process::StopSignals::pending)
                 .write(folder, points, triangles);
         ::_exit(codeOf(result));
     }
@@ -341,6 +344,138 @@ INSTANTIATE_TEST_SUITE_P(Starts, StruckWriter, testing::Values(withOldPair, with
                          [](const testing::TestParamInfo<Start>& info) {
                              return info.param.oldPair ? "OldPair" : "NoFolder";
                          });
+
+// The steps as a person reads them: the scratch folder as "S", each unique name's six letters
+// as "XXXXXX", and a run of writes to one file as one.
+std::vector<std::string> readable(const std::vector<std::string>& steps,
+                                  const std::string& scratch) {
+    static const std::regex unique("\\.new-[A-Za-z0-9]{6}");
+    std::vector<std::string> seen;
+    for (std::string step : steps) {
+        for (std::size_t at; (at = step.find(scratch)) != std::string::npos;)
+            step.replace(at, scratch.size(), "S");
+        step = std::regex_replace(step, unique, ".new-XXXXXX");
+        if (seen.empty() || seen.back() != step || step.rfind("write ", 0) != 0)
+            seen.push_back(step);
+    }
+    return seen;
+}
+
+// What every replacement does once the folder is reached and what an earlier writer left is
+// dealt with. What it needs, for a power failure at any moment to leave the old pair or the
+// new one: each new file (the two temporaries and the journal) flushed before any rename, so
+// that no rename puts a name on data not yet on the disk; the folder flushed after the
+// journal's rename and before the first file's, so that the journal is found whenever a
+// rename is; the folder flushed after both renames and before the journal's removal, so that
+// the journal is never gone while a rename may be lost; the folder flushed after the removal,
+// before the writer says the pair is in place.
+const std::vector<std::string> newPairSteps = {
+    "create .face-vertices.txt.new-XXXXXX",
+    "change mode .face-vertices.txt.new-XXXXXX",
+    "write .face-vertices.txt.new-XXXXXX",
+    "flush .face-vertices.txt.new-XXXXXX",
+    "close .face-vertices.txt.new-XXXXXX",
+    "create .face-index.txt.new-XXXXXX",
+    "change mode .face-index.txt.new-XXXXXX",
+    "write .face-index.txt.new-XXXXXX",
+    "flush .face-index.txt.new-XXXXXX",
+    "close .face-index.txt.new-XXXXXX",
+    "create .meshalon-import-journal.new-XXXXXX",
+    "write .meshalon-import-journal.new-XXXXXX",
+    "flush .meshalon-import-journal.new-XXXXXX",
+    "close .meshalon-import-journal.new-XXXXXX",
+    "rename .meshalon-import-journal.new-XXXXXX .meshalon-import-journal",
+    "flush folder S/mesh",
+    "rename .face-vertices.txt.new-XXXXXX face-vertices.txt",
+    "rename .face-index.txt.new-XXXXXX face-index.txt",
+    "flush folder S/mesh",
+    "remove .meshalon-import-journal",
+    "flush folder S/mesh",
+    "close folder S/mesh",
+};
+
+struct OrderCase {
+    const char* name;
+    std::function<void(const fs::path& scratch)> prepare;
+    std::vector<std::string> firstSteps; // before newPairSteps
+};
+
+class StepOrder : public testing::TestWithParam<OrderCase> {};
+
+TEST_P(StepOrder, FlushesEachFileAndTheFolderBeforeTheRenamesThatNeedThem) {
+    TemporaryFolder scratch(scratchBase());
+    GetParam().prepare(scratch.path());
+    FaultyFileSystem files(-1, Fault::none);
+
+    const PairWriteResult result =
+        pairwriter::MeshPairWriter(files).write(scratch / "mesh", points, triangles);
+
+    ASSERT_EQ(result.status, Status::written) << result.path << ": " << result.reason;
+    std::vector<std::string> expected = GetParam().firstSteps;
+    expected.insert(expected.end(), newPairSteps.begin(), newPairSteps.end());
+    EXPECT_EQ(readable(files.steps, scratch.path().string()), expected);
+}
+
+const std::vector<std::string> reachMesh = {"open folder S/mesh", "lock folder S/mesh"};
+
+void writeOldPairIn(const fs::path& folder) {
+    fs::create_directories(folder);
+    writeFile(folder / "face-vertices.txt", oldVertices);
+    writeFile(folder / "face-index.txt", oldIndex);
+}
+
+// An earlier writer's journal and its two new files, as one stopped before its renames left
+// them.
+void writeInterrupted(const fs::path& scratch) {
+    writeOldPairIn(scratch / "mesh");
+    const std::string vertices = "0,0,0\n";
+    const std::string index = "0,0,0\r\n";
+    pairwriter::ContentChecksum vertexSum;
+    vertexSum.add(vertices.data(), vertices.size());
+    pairwriter::ContentChecksum indexSum;
+    indexSum.add(index.data(), index.size());
+    pairwriter::ReplacementJournal journal;
+    journal.entries = {
+        {".face-vertices.txt.new-Ab12Cd", "face-vertices.txt", vertices.size(), vertexSum.value()},
+        {".face-index.txt.new-Xy34Zw", "face-index.txt", index.size(), indexSum.value()}};
+    writeFile(scratch / "mesh" / ".face-vertices.txt.new-Ab12Cd", vertices);
+    writeFile(scratch / "mesh" / ".face-index.txt.new-Xy34Zw", index);
+    writeFile(scratch / "mesh" / ".meshalon-import-journal", journal.text());
+}
+
+std::vector<std::string> joined(std::vector<std::string> first,
+                                const std::vector<std::string>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, StepOrder,
+    testing::Values(
+        OrderCase{"OldPair", [](const fs::path& scratch) { writeOldPairIn(scratch / "mesh"); },
+                  reachMesh},
+        // Each folder made is flushed into its parent, so that it is found after a power
+        // failure with what goes into it.
+        OrderCase{
+            "NoFolder", [](const fs::path&) {},
+            joined({"make folder S/mesh", "open folder S", "flush folder S", "close folder S"},
+                   reachMesh)},
+        // The earlier replacement finished first: its renames flushed before its journal goes,
+        // and the journal's removal before the new one comes.
+        OrderCase{"InterruptedReplacement", writeInterrupted,
+                  joined(reachMesh,
+                         {"rename .face-vertices.txt.new-XXXXXX face-vertices.txt",
+                          "rename .face-index.txt.new-XXXXXX face-index.txt", "flush folder S/mesh",
+                          "remove .meshalon-import-journal", "flush folder S/mesh"})},
+        // What one stopped before its journal left: removed, and the removal flushed.
+        OrderCase{
+            "Leftovers",
+            [](const fs::path& scratch) {
+                writeOldPairIn(scratch / "mesh");
+                writeFile(scratch / "mesh" / ".face-vertices.txt.new-Ab12Cd", "part");
+            },
+            joined(reachMesh, {"remove .face-vertices.txt.new-XXXXXX", "flush folder S/mesh"})}),
+    [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
 
 // Writes that take only part of what they are given, as a pipe or a signal may make them.
 class ShortWrites : public pairwriter::FileSystem {

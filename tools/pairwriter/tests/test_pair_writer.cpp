@@ -11,13 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <future>
+#include <map>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -290,6 +295,152 @@ INSTANTIATE_TEST_SUITE_P(
                                   "is a folder"}),
     [](const testing::TestParamInfo<BadFolderCase>& info) { return info.param.name; });
 
+// The system's calls, with a word before each folder is made and one folder that cannot be
+// opened: the races and refusals that making a folder meets.
+class FolderRaces : public pairwriter::FileSystem {
+public:
+    std::function<void(const std::string&)> beforeMakeFolder;
+    std::string cannotOpen; // fails with EACCES
+
+    int makeFolder(const std::string& path, mode_t mode) override {
+        if (beforeMakeFolder)
+            beforeMakeFolder(path);
+        return FileSystem::makeFolder(path, mode);
+    }
+    int openFolder(const std::string& path) override {
+        if (path == cannotOpen) {
+            errno = EACCES;
+            return -1;
+        }
+        return FileSystem::openFolder(path);
+    }
+};
+
+// While it lives, the permission checks of an ordinary user, for root too: root passes them
+// all, but can take another effective user and take its own back.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() {
+        if (wasRoot) {
+            EXPECT_EQ(::seteuid(65534), 0);
+        }
+    }
+    ~AsOrdinaryUser() {
+        if (wasRoot) {
+            EXPECT_EQ(::seteuid(0), 0);
+        }
+    }
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+private:
+    const bool wasRoot = ::geteuid() == 0;
+};
+
+struct FolderCreationCase {
+    const char* name;
+    // Sets up base and the calls; returns the folder to write.
+    std::function<std::string(const std::string& base, FolderRaces& files)> prepare;
+    bool asOrdinaryUser;
+    const char* path;   // "{base}" stands for base; none when the pair is written
+    const char* reason; // exactly
+};
+
+class FolderCreation : public testing::TestWithParam<FolderCreationCase> {};
+
+// Each refusal gives the path and the system's own words for what stopped it, and leaves
+// everything as it was; only folders seen gone again count as another writer's doing.
+TEST_P(FolderCreation, GivesTheTrueReason) {
+    TemporaryFolder base;
+    FolderRaces files;
+    const std::string target = GetParam().prepare(base.path().string(), files);
+    const auto before = snapshotOf(base.path());
+
+    PairWriteResult result;
+    {
+        std::optional<AsOrdinaryUser> user;
+        if (GetParam().asOrdinaryUser)
+            user.emplace();
+        result = pairwriter::MeshPairWriter(files).write(target, points, triangles);
+    }
+
+    if (!GetParam().path) {
+        EXPECT_EQ(result.status, Status::written) << result.path << ": " << result.reason;
+        EXPECT_EQ(readFile(target + "/face-vertices.txt"), pointsText);
+        EXPECT_EQ(entriesOf(target), pairOnly);
+        return;
+    }
+    std::string path = GetParam().path;
+    if (path.rfind("{base}", 0) == 0)
+        path.replace(0, 6, base.path().string());
+    EXPECT_EQ(result.status, Status::failed);
+    EXPECT_EQ(result.path, path);
+    EXPECT_EQ(result.reason, GetParam().reason);
+    EXPECT_EQ(snapshotOf(base.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FolderCreation,
+    testing::Values(
+        FolderCreationCase{"ParentIsAFile",
+                           [](const std::string& base, FolderRaces&) {
+                               writeFile(base + "/file", "x");
+                               return base + "/file/mesh";
+                           },
+                           false, "{base}/file/mesh", "cannot create the folder: Not a directory"},
+        FolderCreationCase{"ReadOnlyParent",
+                           [](const std::string& base, FolderRaces&) {
+                               fs::create_directory(base + "/read-only");
+                               fs::permissions(base, fs::perms(0755));
+                               fs::permissions(base + "/read-only", fs::perms(0555));
+                               return base + "/read-only/mesh";
+                           },
+                           true, "{base}/read-only/mesh",
+                           "cannot create the folder: Permission denied"},
+        // The kernel's own folder, which takes no new entries and says so in its way.
+        FolderCreationCase{
+            "InProcSelf",
+            [](const std::string&, FolderRaces&) { return std::string("/proc/self/newdir"); },
+            false, "/proc/self/newdir", "cannot create the folder: No such file or directory"},
+        FolderCreationCase{"ALinkToNothing",
+                           [](const std::string& base, FolderRaces&) {
+                               fs::create_symlink(base + "/nowhere", base + "/link");
+                               return base + "/link";
+                           },
+                           false, "{base}/link", "cannot create the folder: File exists"},
+        // A folder made has to be flushed into its parent, which cannot be opened.
+        FolderCreationCase{"ParentCannotBeFlushed",
+                           [](const std::string& base, FolderRaces& files) {
+                               files.cannotOpen = base;
+                               return base + "/mesh";
+                           },
+                           false, "{base}",
+                           "cannot flush the folder to the disk: Permission denied"},
+        // Another writer removes the parent just before the folder is made in it, once:
+        // made anew, and the pair written.
+        FolderCreationCase{"ParentRemovedOnce",
+                           [](const std::string& base, FolderRaces& files) {
+                               fs::create_directory(base + "/meshes");
+                               files.beforeMakeFolder =
+                                   [base, once = true](const std::string& path) mutable {
+                                       if (path == base + "/meshes/bunny" && once)
+                                           once = !fs::remove(base + "/meshes");
+                                   };
+                               return base + "/meshes/bunny";
+                           },
+                           false, nullptr, ""},
+        FolderCreationCase{"ParentRemovedEveryTime",
+                           [](const std::string& base, FolderRaces& files) {
+                               files.beforeMakeFolder = [base](const std::string& path) {
+                                   if (path == base + "/meshes/bunny")
+                                       fs::remove(base + "/meshes");
+                               };
+                               return base + "/meshes/bunny";
+                           },
+                           false, "{base}/meshes/bunny",
+                           "cannot create the folder: other writers keep removing it"}),
+    [](const testing::TestParamInfo<FolderCreationCase>& info) { return info.param.name; });
+
 // An earlier writer's replacement, stopped after its journal went in: how far its renames got.
 struct InterruptedCase {
     const char* name;
@@ -426,6 +577,98 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         "face-vertices.txt", "cannot be finished"}),
     [](const testing::TestParamInfo<UnfinishableCase>& info) { return info.param.name; });
+
+// Everything directly inside a folder as it stands, links not followed: a file's bytes, a
+// link's target, "<folder>", "<other>".
+std::map<std::string, std::string> exactlyWhatIsIn(const fs::path& folder) {
+    std::map<std::string, std::string> seen;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const fs::file_status status = entry.symlink_status();
+        seen[entry.path().filename().string()] =
+            fs::is_symlink(status)        ? "-> " + fs::read_symlink(entry.path()).string()
+            : fs::is_directory(status)    ? "<folder>"
+            : fs::is_regular_file(status) ? readFile(entry.path())
+                                          : "<other>";
+    }
+    return seen;
+}
+
+// What an earlier writer's journal says the new index file holds; its vertex file is whole
+// beside its place, and only the index file's temporary differs from the journal.
+struct UntrustedTemporaryCase {
+    const char* name;
+    // Puts what stands under the temporary's name; outside is a folder beside the pair's.
+    std::function<void(const std::string& temporary, const fs::path& outside)> plant;
+};
+
+class UntrustedTemporary : public testing::TestWithParam<UntrustedTemporaryCase> {};
+
+TEST_P(UntrustedTemporary, IsRefusedWithTheFolderLeftAsItWas) {
+    TemporaryFolder folder;
+    TemporaryFolder outside;
+    writeOldPair(folder);
+    const std::string newVertices = "0,0,0\n1,0,0\n0,1,0\n";
+    const std::string newIndex = "0,2,1\r\n";
+    ReplacementJournal journal;
+    journal.entries = {entryFor(".face-vertices.txt.new-Ab12Cd", "face-vertices.txt", newVertices),
+                       entryFor(".face-index.txt.new-Xy34Zw", "face-index.txt", newIndex)};
+    writeFile(folder / ".face-vertices.txt.new-Ab12Cd", newVertices);
+    writeFile(folder / ".meshalon-import-journal", journal.text());
+    const std::string temporary = folder / ".face-index.txt.new-Xy34Zw";
+    GetParam().plant(temporary, outside.path());
+    const auto before = exactlyWhatIsIn(folder.path());
+    const auto outsideBefore = exactlyWhatIsIn(outside.path());
+
+    // Bounded: a temporary that blocks its reader is let go after the wait, failing the test.
+    std::future<PairWriteResult> writing =
+        std::async(std::launch::async, [&] { return writePair(folder.path().string()); });
+    if (writing.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the writer still waits on " << temporary << " after 20 s";
+        ::close(::open(temporary.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    const PairWriteResult result = writing.get();
+
+    EXPECT_EQ(result.status, Status::failed);
+    EXPECT_EQ(result.earlier, EarlierReplacement::none);
+    EXPECT_FALSE(result.newPairInPlace);
+    EXPECT_EQ(result.path, folder / "face-index.txt");
+    EXPECT_EQ(result.reason,
+              "is not the file that an interrupted replacement was putting in its place, and "
+              ".face-index.txt.new-Xy34Zw is missing or changed, so that replacement cannot be "
+              "finished; check the pair by hand, then remove " +
+                  folder / ".meshalon-import-journal");
+    EXPECT_EQ(exactlyWhatIsIn(folder.path()), before);
+    EXPECT_EQ(exactlyWhatIsIn(outside.path()), outsideBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Temporaries, UntrustedTemporary,
+    testing::Values(
+        UntrustedTemporaryCase{"SizeDiffers",
+                               [](const std::string& temporary, const fs::path&) {
+                                   writeFile(temporary, "0,2,1\r\n0,1,2\r\n");
+                               }},
+        // The same size, other bytes.
+        UntrustedTemporaryCase{"ChecksumDiffers",
+                               [](const std::string& temporary, const fs::path&) {
+                                   writeFile(temporary, "0,1,2\r\n");
+                               }},
+        UntrustedTemporaryCase{"Missing", [](const std::string&, const fs::path&) {}},
+        UntrustedTemporaryCase{"AFolder", [](const std::string& temporary,
+                                             const fs::path&) { fs::create_directory(temporary); }},
+        // The right bytes, but in a file elsewhere that anyone may change after the check:
+        // never one of the writer's own.
+        UntrustedTemporaryCase{"ALinkToTheRightBytes",
+                               [](const std::string& temporary, const fs::path& outside) {
+                                   writeFile(outside / "index", "0,2,1\r\n");
+                                   fs::create_symlink(outside / "index", temporary);
+                               }},
+        // Reading it would wait for a writer that never comes.
+        UntrustedTemporaryCase{"AFifo",
+                               [](const std::string& temporary, const fs::path&) {
+                                   ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0);
+                               }}),
+    [](const testing::TestParamInfo<UntrustedTemporaryCase>& info) { return info.param.name; });
 
 TEST(ReplacementJournal, ReadsBackWhatItWrote) {
     ReplacementJournal journal;

@@ -1,9 +1,9 @@
-#include "tools/pairwriter/StopSignals.h"
+#include "tools/process/StopSignals.h"
 
 #include <cstring>
 #include <unistd.h>
 
-namespace pairwriter {
+namespace process {
 
 namespace {
 
@@ -66,4 +66,4 @@ void StopSignals::endByPendingSignal() {
     _exit(128 + signal);
 }
 
-} // namespace pairwriter
+} // namespace process

@@ -3,14 +3,15 @@
 #include <csignal>
 #include <string>
 
-namespace pairwriter {
+namespace process {
 
 // While it lives, SIGINT, SIGTERM, SIGHUP and SIGPIPE do not end the process on the spot but
-// are kept as a request to stop, which the pair writer looks at between its steps: where it
-// stops, and what it leaves on disk, is then decided by the writer, not by the moment the
-// signal came. A signal that the process was started with ignored stays ignored (nohup, a
-// background job). SIGXFSZ is ignored too, so that a file size limit fails the write that
-// crosses it rather than ending the process. Only one may live at a time.
+// are kept as a request to stop, which the program looks at between its steps (the pair
+// writer through its stopSignal): where it stops, and what it leaves on disk, is then decided
+// by the program, not by the moment the signal came. A signal that the process was started with
+// ignored stays ignored (nohup, a background job). SIGXFSZ is ignored too, so that a file size
+// limit fails the write that crosses it rather than ending the process. Only one may live at a
+// time.
 class StopSignals {
 public:
     StopSignals();
@@ -36,4 +37,4 @@ private:
     struct sigaction previousFileSize = {};
 };
 
-} // namespace pairwriter
+} // namespace process
