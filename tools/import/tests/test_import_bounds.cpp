@@ -166,6 +166,7 @@ const std::vector<BoundCase> boundCases = {
      {},
      0,
      ": 3 vertices, 1 triangle; bounding box (0, 0, 0) to (1, 1, 0)"},
+    // The geometry is all in the model: the materials it names outside are left out, and said.
     {"SymlinkOutOfTheFolder",
      [](const fs::path& folder) {
          writeFile(folder / "secret.mtl", "newmtl secret\n");
@@ -174,8 +175,8 @@ const std::vector<BoundCase> boundCases = {
          return (folder / "model/model.obj").string();
      },
      {},
-     1,
-     "/model/materials.mtl, which is "},
+     0,
+     "/model/materials.mtl (--allow-outside reads them)\n"},
     // Triangulating is progress too.
     {"LargePolygon",
      [](const fs::path& folder) {
