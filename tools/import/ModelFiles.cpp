@@ -112,10 +112,15 @@ int openWithoutLinks(int folder, const std::string& relative, int flags) {
         parts.push_back(".");
     int at = folder;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        // A link here fails with ELOOP.
         const int next =
-            ::openat(at, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int error = errno;
+            ::openat(at, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        // A link fails as not a folder: said as a link.
+        struct stat link {};
+        if (next < 0 && error == ENOTDIR &&
+            ::fstatat(at, parts[i].c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(link.st_mode))
+            error = ELOOP;
         if (at != folder)
             ::close(at);
         if (next < 0) {
@@ -160,10 +165,15 @@ int ModelFiles::openNamed(const char* path) const {
             opened = openBeneath(folderDescriptor, relative, flags);
         if (opened < 0 && refusedAsOutside(errno)) {
             const int error = errno;
-            // Once, however the reader spells it.
-            const std::string plain = name.lexically_normal();
-            if (std::find(refused.begin(), refused.end(), plain) == refused.end())
+            // Once, however the reader spells it; among those left out only if it is there
+            // (readers try names that are not).
+            const std::string plain = (fs::path(folder) / name).lexically_normal();
+            if (std::find(refused.begin(), refused.end(), plain) == refused.end()) {
                 refused.push_back(plain);
+                struct stat there {};
+                if (::fstatat(folderDescriptor, path, &there, 0) == 0)
+                    outside.push_back(plain);
+            }
             errno = error;
             return -1;
         }

@@ -34,10 +34,10 @@ public:
     Assimp::IOStream* Open(const char* path, const char* mode) override;
     void Close(Assimp::IOStream* file) override;
 
-    // The names refused as outside the folder, each once and lexically normal, in the order
-    // first asked for.
-    const std::vector<std::string>& leftOut() const { return refused; }
-    // Why the first was refused, for the user.
+    // The files refused as outside the folder that are there, each once, as absolute paths
+    // lexically normal, in the order first asked for.
+    const std::vector<std::string>& leftOut() const { return outside; }
+    // Why the first name was refused, there or not, for the user; empty when none was.
     std::string refusal() const;
 
 private:
@@ -52,6 +52,7 @@ private:
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> furthestRead;
     std::uint64_t bytes = 0;
     mutable std::vector<std::string> refused;
+    mutable std::vector<std::string> outside;
 };
 
 // Opens relative inside folder, refusing ".." and every symbolic link on the way (errno EXDEV

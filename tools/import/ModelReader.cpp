@@ -139,7 +139,7 @@ const aiScene& ModelReader::read(const std::string& path) {
     importer.SetIOHandler(files);
     const aiScene* scene = importer.ReadFile(resolved, 0);
     // Whatever the reader made of the files it could not open: without geometry, the refusal.
-    if (!files->leftOut().empty() && (scene == nullptr || !hasFaces(*scene)))
+    if (!files->refusal().empty() && (scene == nullptr || !hasFaces(*scene)))
         throw ImportError(files->refusal(), path);
     outside = files->leftOut();
     if (scene == nullptr)
