@@ -2,7 +2,6 @@
 
 #include "tools/import/ImportError.h"
 #include "tools/import/ModelFiles.h"
-#include "tools/import/ProgressBeat.h"
 #include "tools/import/SharedProgress.h"
 #include "tools/meshtext/MeshText.h"
 
@@ -83,6 +82,7 @@ std::string assimpReason(const Assimp::Importer& importer) {
     return why.empty() ? "unknown reason" : why;
 }
 
+// At least one face of three or more corners.
 bool hasFaces(const aiScene& scene) {
     for (unsigned int m = 0; m < scene.mNumMeshes; ++m) {
         const aiMesh* mesh = scene.mMeshes[m];
@@ -96,7 +96,8 @@ bool hasFaces(const aiScene& scene) {
 
 // At least one face of three or more corners, and every corner of those faces finite.
 void checkFaces(const aiScene& scene, const std::string& path) {
-    bool anyFace = false;
+    if (!hasFaces(scene))
+        throw ImportError(noTrianglesReason, path);
     for (unsigned int m = 0; m < scene.mNumMeshes; ++m) {
         const aiMesh* mesh = scene.mMeshes[m];
         if (mesh == nullptr || mesh->mVertices == nullptr || mesh->mFaces == nullptr)
@@ -105,7 +106,6 @@ void checkFaces(const aiScene& scene, const std::string& path) {
             const aiFace& face = mesh->mFaces[f];
             if (face.mNumIndices < 3 || face.mIndices == nullptr)
                 continue;
-            anyFace = true;
             for (unsigned int i = 0; i < face.mNumIndices; ++i) {
                 if (face.mIndices[i] >= mesh->mNumVertices)
                     continue; // left to validation
@@ -115,8 +115,6 @@ void checkFaces(const aiScene& scene, const std::string& path) {
             }
         }
     }
-    if (!anyFace)
-        throw ImportError(noTrianglesReason, path);
 }
 
 } // namespace

@@ -120,7 +120,8 @@ TEST(NamedFiles, AreReadInsideTheFolderWhileASubfolderIsSwappedForALinkOut) {
     done = true;
     swapper.join();
 
-    EXPECT_EQ(outside, 0) << "imports that read the outside file, of " << inside + outside + refused;
+    EXPECT_EQ(outside, 0) << "imports that read the outside file, of "
+                          << inside + outside + refused;
     // The race was run: both ways of finding the subfolder came up.
     EXPECT_GT(swaps.load(), 100);
     EXPECT_GT(inside, 0);
@@ -175,18 +176,19 @@ TEST_P(WalkWithoutLinks, OpensOnlyWhatLiesBeneathWithoutALink) {
     ::close(model);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, WalkWithoutLinks,
-    testing::Values(WalkCase{"InTheFolder", "top.bin", 0},
-                    WalkCase{"InASubfolder", "sub/data.bin", 0},
-                    WalkCase{"SpelledLoosely", "./sub//data.bin", 0},
-                    WalkCase{"Missing", "sub/none.bin", ENOENT},
-                    WalkCase{"UpAndOut", "../outside.bin", EXDEV},
-                    WalkCase{"UpAndBackIn", "sub/../top.bin", EXDEV},
-                    WalkCase{"Absolute", "/etc/hostname", EXDEV},
-                    WalkCase{"ThroughAFolderLink", "alias/data.bin", ELOOP},
-                    WalkCase{"AFileLink", "sub/link.bin", ELOOP}),
-    [](const testing::TestParamInfo<WalkCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Names, WalkWithoutLinks,
+                         testing::Values(WalkCase{"InTheFolder", "top.bin", 0},
+                                         WalkCase{"InASubfolder", "sub/data.bin", 0},
+                                         WalkCase{"SpelledLoosely", "./sub//data.bin", 0},
+                                         WalkCase{"Missing", "sub/none.bin", ENOENT},
+                                         WalkCase{"UpAndOut", "../outside.bin", EXDEV},
+                                         WalkCase{"UpAndBackIn", "sub/../top.bin", EXDEV},
+                                         WalkCase{"Absolute", "/etc/hostname", EXDEV},
+                                         WalkCase{"ThroughAFolderLink", "alias/data.bin", ELOOP},
+                                         WalkCase{"AFileLink", "sub/link.bin", ELOOP}),
+                         [](const testing::TestParamInfo<WalkCase>& info) {
+                             return info.param.name;
+                         });
 
 struct BesideCase {
     const char* name;
