@@ -3,7 +3,7 @@
 #include "tools/import/MemoryBudget.h"
 #include "tools/import/SharedProgress.h"
 
-#include <assimp/IOStream.hpp>
+#include <assimp/DefaultIOStream.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,39 +22,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Reads one opened file, with progress counted beyond the furthest read so far.
-class DescriptorFile : public Assimp::IOStream {
+// Reads one opened file, with progress counted beyond the furthest read so far, and its size as
+// it was opened (assimp's own would look the name up again).
+class DescriptorFile : public Assimp::DefaultIOStream {
 public:
     DescriptorFile(std::FILE* file, std::size_t size, std::size_t& furthest)
-        : file(file)
+        : DefaultIOStream(file, "")
         , size(size)
         , furthest(furthest) {}
-    ~DescriptorFile() override { std::fclose(file); }
 
     size_t Read(void* buffer, size_t itemSize, size_t count) override {
-        const size_t read = itemSize == 0 ? 0 : std::fread(buffer, itemSize, count, file);
+        const size_t read = DefaultIOStream::Read(buffer, itemSize, count);
         if (Tell() > furthest) {
             furthest = Tell();
             SharedProgress::advance();
         }
         return read;
     }
-    size_t Write(const void*, size_t, size_t) override { return 0; }
-    aiReturn Seek(size_t offset, aiOrigin origin) override {
-        const int whence = origin == aiOrigin_SET   ? SEEK_SET
-                           : origin == aiOrigin_CUR ? SEEK_CUR
-                                                    : SEEK_END;
-        return std::fseek(file, long(offset), whence) == 0 ? aiReturn_SUCCESS : aiReturn_FAILURE;
-    }
-    size_t Tell() const override {
-        const long at = std::ftell(file);
-        return at < 0 ? 0 : size_t(at);
-    }
     size_t FileSize() const override { return size; }
-    void Flush() override {}
 
 private:
-    std::FILE* file;
     const std::size_t size;
     std::size_t& furthest;
 };
