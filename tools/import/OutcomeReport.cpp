@@ -43,7 +43,7 @@ std::string gigabytes(double bytes) {
     return text.str();
 }
 
-// The files read without, as the model names them.
+// The files outside the model's folder that it was read without.
 std::string leftOutNote(const std::vector<std::string>& leftOut) {
     if (leftOut.empty())
         return "";
