@@ -33,14 +33,16 @@ struct Buffer {
 std::string encoded(const wire::Message& message) {
     if (const auto* progress = std::get_if<wire::Progress>(&message))
         return wire::encodeProgress(progress->text);
-    if (const auto* refusal = std::get_if<wire::Refusal>(&message))
+    if (const auto* left = std::get_if<wire::LeftOut>(&message))
+        return wire::encodeLeftOut(left->file);
+    if (const auto* refusal = std::get_if<meshalon_import::Refusal>(&message))
         return wire::encodeRefusal(refusal->file, refusal->reason);
-    if (const auto* memory = std::get_if<wire::MemoryExceeded>(&message)) {
-        const auto bytes =
-            wire::encodeMemoryExceeded(memory->limit, memory->fileBytes, memory->files);
+    if (const auto* memory = std::get_if<meshalon_import::ReaderOutOfMemory>(&message)) {
+        const auto bytes = wire::encodeMemoryExceeded(memory->limit, memory->fileBytes,
+                                                      std::uint32_t(memory->files));
         return std::string(bytes.data(), bytes.size());
     }
-    const wire::Mesh& mesh = std::get<wire::Mesh>(message);
+    const meshalon_import::ReadMesh& mesh = std::get<meshalon_import::ReadMesh>(message);
     std::string bytes = wire::encodeMeshStart(mesh.mesh, mesh.peakHeld);
     bytes.append(reinterpret_cast<const char*>(mesh.mesh.vertices.data()),
                  mesh.mesh.vertices.size() * wire::pointSize);
@@ -52,11 +54,13 @@ std::string encoded(const wire::Message& message) {
 void checkWithinLimits(const wire::Message& message) {
     if (const auto* progress = std::get_if<wire::Progress>(&message)) {
         fuzz::check(progress->text.size() <= wire::longestText, "a progress text too long");
-    } else if (const auto* refusal = std::get_if<wire::Refusal>(&message)) {
+    } else if (const auto* left = std::get_if<wire::LeftOut>(&message)) {
+        fuzz::check(left->file.size() <= wire::longestText, "a name left out too long");
+    } else if (const auto* refusal = std::get_if<meshalon_import::Refusal>(&message)) {
         fuzz::check(refusal->file.size() <= wire::longestText &&
                         refusal->reason.size() <= wire::longestText,
                     "a refusal too long");
-    } else if (const auto* mesh = std::get_if<wire::Mesh>(&message)) {
+    } else if (const auto* mesh = std::get_if<meshalon_import::ReadMesh>(&message)) {
         const std::size_t count = mesh->mesh.vertices.size();
         fuzz::check(count <= meshalon_import::viewerVertexLimit,
                     "more vertices than the viewer reads");
@@ -85,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
                         encoded(*back) == again,
                     "a message does not read back the same");
         // The child's last message ends the exchange; what follows is not read.
-        if (!std::holds_alternative<wire::Progress>(*message))
+        if (!std::holds_alternative<wire::Progress>(*message) &&
+            !std::holds_alternative<wire::LeftOut>(*message))
             return 0;
     }
 }

@@ -8,13 +8,17 @@
 #include "tools/import/TriangleMesh.h"
 #include "tools/pairwriter/MeshPairWriter.h"
 
+#include <string>
 #include <variant>
+#include <vector>
 
 namespace meshalon_import {
 
 struct ImportedMesh {
     TriangleMesh mesh;     // upright, centred and fitted to the view
     BoundingBox sourceBox; // where the model was, in its own units
+    // The files the model named outside its folder, which it was read without.
+    std::vector<std::string> leftOut;
 };
 
 // The new pair is in place.

@@ -16,6 +16,13 @@ namespace {
 
 std::atomic<std::uint64_t> bound{0};
 MemoryBudget::Exceeded onExceeded = nullptr;
+ReadBounds bounds;
+std::uint64_t chargedBytes = 0;
+int chargedFiles = 0;
+
+void exceeded() {
+    onExceeded(bound.load(std::memory_order_relaxed), chargedBytes, chargedFiles);
+}
 
 #ifdef MESHALON_SANITIZED
 
@@ -28,7 +35,7 @@ void counted(std::int64_t bytes) {
     while (now > most && !mostHeld.compare_exchange_weak(most, now))
         ;
     if (now > 0 && std::uint64_t(now) > bound.load(std::memory_order_relaxed))
-        onExceeded(bound.load(std::memory_order_relaxed));
+        exceeded();
 }
 
 void allocated(const volatile void*, std::size_t size) {
@@ -82,8 +89,10 @@ void bind(std::uint64_t limit) {
 
 } // namespace
 
-void MemoryBudget::start(std::uint64_t limit, Exceeded exceeded) {
+void MemoryBudget::start(const ReadBounds& readBounds, Exceeded exceeded) {
     onExceeded = exceeded;
+    bounds = readBounds;
+    const std::uint64_t limit = bounds.memoryFor(0);
     bound = limit;
 #ifdef MESHALON_SANITIZED
     held = 0;
@@ -99,7 +108,14 @@ void MemoryBudget::start(std::uint64_t limit, Exceeded exceeded) {
 #endif
 }
 
-void MemoryBudget::raiseTo(std::uint64_t limit) {
+void MemoryBudget::charge(std::uint64_t fileBytes, int files) {
+    if (onExceeded == nullptr)
+        return;
+    chargedBytes = fileBytes;
+    chargedFiles = files;
+    if (files > 1 && fileBytes > bound)
+        exceeded();
+    const std::uint64_t limit = bounds.memoryFor(fileBytes);
     if (limit > bound) {
         bound = limit;
         bind(limit);
@@ -112,7 +128,7 @@ std::uint64_t MemoryBudget::limit() {
 
 void MemoryBudget::refused() {
     if (onExceeded != nullptr)
-        onExceeded(bound.load(std::memory_order_relaxed));
+        exceeded();
 }
 
 void MemoryBudget::aboutToAllocate([[maybe_unused]] std::size_t size) {
@@ -120,7 +136,7 @@ void MemoryBudget::aboutToAllocate([[maybe_unused]] std::size_t size) {
     const std::int64_t now = held.load(std::memory_order_relaxed) + std::int64_t(size);
     if (onExceeded != nullptr && now > 0 &&
         std::uint64_t(now) > bound.load(std::memory_order_relaxed))
-        onExceeded(bound.load(std::memory_order_relaxed));
+        exceeded();
 #endif
 }
 

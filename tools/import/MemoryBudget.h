@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/import/ReadBounds.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -17,11 +19,16 @@ namespace meshalon_import {
 // the machine's memory. Until start() nothing is bounded.
 class MemoryBudget {
 public:
-    using Exceeded = void (*)(std::uint64_t limit);
+    // Told the bound and the files charged so far.
+    using Exceeded = void (*)(std::uint64_t limit, std::uint64_t fileBytes, int files);
 
-    static void start(std::uint64_t limit, Exceeded exceeded);
-    // A larger limit from now on (never a smaller one).
-    static void raiseTo(std::uint64_t limit);
+    // The bound for no files at all, raised as files are charged.
+    static void start(const ReadBounds& bounds, Exceeded exceeded);
+    // The files opened so far are fileBytes in all: a file the model names is charged before
+    // any of it is read, and one that the bound as it stands cannot hold ends the child (the
+    // first file is the model itself); then the bound is raised to what files of that size may
+    // need. Nothing before start().
+    static void charge(std::uint64_t fileBytes, int files);
     static std::uint64_t limit();
     // The system refused an allocation: past the bound, once started. Allocates nothing.
     static void refused();

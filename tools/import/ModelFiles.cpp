@@ -1,12 +1,20 @@
 #include "tools/import/ModelFiles.h"
 
+#include "tools/import/MemoryBudget.h"
 #include "tools/import/SharedProgress.h"
 
-#include <assimp/IOStream.hpp>
+#include <assimp/DefaultIOStream.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <system_error>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace meshalon_import {
 
@@ -14,74 +22,190 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file read with progress counted beyond the furthest read so far.
-class CountedFile : public Assimp::IOStream {
+// Reads one opened file, with progress counted beyond the furthest read so far, and its size as
+// it was opened (assimp's own would look the name up again).
+class DescriptorFile : public Assimp::DefaultIOStream {
 public:
-    CountedFile(Assimp::IOStream* file, std::size_t& furthest)
-        : file(file)
+    DescriptorFile(std::FILE* file, std::size_t size, std::size_t& furthest)
+        : DefaultIOStream(file, "")
+        , size(size)
         , furthest(furthest) {}
-    ~CountedFile() override { delete file; }
 
-    size_t Read(void* buffer, size_t size, size_t count) override {
-        const size_t read = file->Read(buffer, size, count);
-        if (file->Tell() > furthest) {
-            furthest = file->Tell();
+    size_t Read(void* buffer, size_t itemSize, size_t count) override {
+        const size_t read = DefaultIOStream::Read(buffer, itemSize, count);
+        if (Tell() > furthest) {
+            furthest = Tell();
             SharedProgress::advance();
         }
         return read;
     }
-    size_t Write(const void* buffer, size_t size, size_t count) override {
-        return file->Write(buffer, size, count);
-    }
-    aiReturn Seek(size_t offset, aiOrigin origin) override { return file->Seek(offset, origin); }
-    size_t Tell() const override { return file->Tell(); }
-    size_t FileSize() const override { return file->FileSize(); }
-    void Flush() override { file->Flush(); }
+    size_t FileSize() const override { return size; }
 
 private:
-    Assimp::IOStream* file;
+    const std::size_t size;
     std::size_t& furthest;
 };
 
-// The path with every symbolic link and every "." and ".." resolved, as far as it exists.
-std::string resolved(const std::string& path) {
-    std::error_code error;
-    const fs::path full = fs::weakly_canonical(fs::absolute(path, error), error);
-    return error ? fs::absolute(path).lexically_normal().string() : full.string();
+bool refusedAsOutside(int error) {
+    // EXDEV: out of the folder; ELOOP: a link to /proc's kind, or any link on the walk.
+    return error == EXDEV || error == ELOOP;
 }
 
-bool isInside(const fs::path& file, const fs::path& folder) {
-    return std::mismatch(folder.begin(), folder.end(), file.begin(), file.end()).first ==
-           folder.end();
+int openBeneath(int folder, const std::string& relative, int flags) {
+    open_how how{};
+    how.flags = std::uint64_t(flags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long opened = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
+    if (opened < 0 && errno == ENOSYS)
+        return openWithoutLinks(folder, relative, flags);
+    return int(opened);
+}
+
+// The part of an absolute path below folder, or nothing when it is not below it; "." and empty
+// components do not count.
+bool belowFolder(const fs::path& path, const fs::path& folder, std::string& relative) {
+    std::vector<fs::path> parts;
+    for (const fs::path& part : path)
+        if (part != "." && !part.empty() && part != "/")
+            parts.push_back(part);
+    std::size_t at = 0;
+    for (const fs::path& part : folder)
+        if (part != "/" && (at >= parts.size() || parts[at++] != part))
+            return false;
+    fs::path rest;
+    for (; at < parts.size(); ++at)
+        rest /= parts[at];
+    relative = rest.empty() ? "." : rest.string();
+    return true;
 }
 
 } // namespace
 
-ModelFiles::ModelFiles(const std::string& modelPath, bool allowOutside, Opened opened)
-    : folder(fs::path(resolved(modelPath)).parent_path().string())
-    , allowOutside(allowOutside)
-    , opened(std::move(opened)) {}
+int openWithoutLinks(int folder, const std::string& relative, int flags) {
+    std::vector<std::string> parts;
+    for (const fs::path& part : fs::path(relative)) {
+        if (part == "..") {
+            errno = EXDEV;
+            return -1;
+        }
+        if (part != "." && !part.empty() && part != "/")
+            parts.push_back(part.string());
+    }
+    if (fs::path(relative).is_absolute()) {
+        errno = EXDEV;
+        return -1;
+    }
+    if (parts.empty())
+        parts.push_back(".");
+    int at = folder;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const int next =
+            ::openat(at, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        // A link fails as not a folder: said as a link.
+        struct stat link {};
+        if (next < 0 && error == ENOTDIR &&
+            ::fstatat(at, parts[i].c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(link.st_mode))
+            error = ELOOP;
+        if (at != folder)
+            ::close(at);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        at = next;
+    }
+    const int opened = ::openat(at, parts.back().c_str(), flags | O_NOFOLLOW);
+    const int error = errno;
+    if (at != folder)
+        ::close(at);
+    errno = error;
+    return opened;
+}
+
+ModelFiles::ModelFiles(const std::string& modelPath, bool allowOutside)
+    : folder(fs::path(modelPath).parent_path().string())
+    , allowOutside(allowOutside) {
+    if (folder.empty())
+        folder = ".";
+    folderDescriptor = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+ModelFiles::~ModelFiles() {
+    if (folderDescriptor >= 0)
+        ::close(folderDescriptor);
+}
+
+int ModelFiles::openNamed(const char* path) const {
+    // Without blocking: a FIFO named by a model must not hold the reader.
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    const fs::path name(path);
+    int opened = -1;
+    if (allowOutside) {
+        opened = ::openat(folderDescriptor, path, flags);
+    } else {
+        std::string relative = path;
+        if (name.is_absolute() && !belowFolder(name, folder, relative))
+            errno = EXDEV;
+        else
+            opened = openBeneath(folderDescriptor, relative, flags);
+        if (opened < 0 && refusedAsOutside(errno)) {
+            const int error = errno;
+            // Once, however the reader spells it; among those left out only if it is there
+            // (readers try names that are not).
+            const std::string plain = (fs::path(folder) / name).lexically_normal();
+            if (std::find(refused.begin(), refused.end(), plain) == refused.end()) {
+                refused.push_back(plain);
+                struct stat there {};
+                if (::fstatat(folderDescriptor, path, &there, 0) == 0)
+                    outside.push_back(plain);
+            }
+            errno = error;
+            return -1;
+        }
+    }
+    if (opened < 0)
+        return -1;
+    struct stat status {};
+    if (::fstat(opened, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(opened);
+        errno = EISDIR;
+        return -1;
+    }
+    ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK);
+    return opened;
+}
+
+bool ModelFiles::Exists(const char* path) const {
+    const int opened = openNamed(path);
+    if (opened < 0)
+        return false;
+    ::close(opened);
+    return true;
+}
 
 Assimp::IOStream* ModelFiles::Open(const char* path, const char* mode) {
-    const std::string real = resolved(path);
-    if (!allowOutside && !isInside(real, folder)) {
-        if (refused.empty()) {
-            refused = path;
-            refusedAs = real;
-        }
+    // The readers only read.
+    if (std::strpbrk(mode, "wa+") != nullptr)
+        return nullptr;
+    const int opened = openNamed(path);
+    if (opened < 0)
+        return nullptr;
+    struct stat status {};
+    ::fstat(opened, &status);
+    std::FILE* file = ::fdopen(opened, "rb");
+    if (file == nullptr) {
+        ::close(opened);
         return nullptr;
     }
-    // The resolved path, so that what is opened is what was looked at.
-    Assimp::IOStream* file = DefaultIOSystem::Open(real.c_str(), mode);
-    if (file == nullptr)
-        return nullptr;
-    const auto [furthest, first] = furthestRead.try_emplace(real, 0);
+    const auto [furthest, first] =
+        furthestRead.try_emplace({std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)}, 0);
     if (first) {
-        bytes += file->FileSize();
-        if (opened)
-            opened(bytes, int(furthestRead.size()));
+        bytes += std::uint64_t(status.st_size);
+        MemoryBudget::charge(bytes, int(furthestRead.size()));
     }
-    return new CountedFile(file, furthest->second);
+    return new DescriptorFile(file, std::size_t(status.st_size), furthest->second);
 }
 
 void ModelFiles::Close(Assimp::IOStream* file) {
@@ -89,8 +213,9 @@ void ModelFiles::Close(Assimp::IOStream* file) {
 }
 
 std::string ModelFiles::refusal() const {
-    const std::string where = refusedAs == refused ? "" : ", which is " + refusedAs;
-    return "names " + refused + where + ", outside the model's folder " + folder +
+    if (refused.empty())
+        return "";
+    return "names " + refused.front() + ", outside the model's folder " + folder +
            " (--allow-outside lets it read that)";
 }
 

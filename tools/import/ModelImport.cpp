@@ -2,7 +2,7 @@
 
 #include "tools/import/ImportError.h"
 #include "tools/import/ModelReader.h"
-#include "tools/import/ReaderProcess.h"
+#include "tools/import/ReadingParent.h"
 #include "tools/import/SceneMerger.h"
 #include "tools/import/WrittenJoin.h"
 
@@ -20,36 +20,39 @@ std::size_t triangleCountOf(const aiScene& scene) {
     return count;
 }
 
-using Progress = std::function<void(const std::string&)>;
+ReadRequest requestOf(const std::string& modelPath, const ImportOptions& options) {
+    return {modelPath, options.allowOutside, options.maxVertices, options.progressAbove};
+}
 
 // Reads and merges: the part that runs in the child. Refusals name the model.
-TriangleMesh readAndMerge(const std::string& modelPath, const ImportOptions& options,
-                          const Progress& progress, const ModelReader::FilesOpened& filesOpened) {
+ReadMesh readAndMerge(const ReadRequest& request, const Progress& progress) {
     try {
         // The reader holds assimp's copy of the scene: let it go once merged.
-        ModelReader reader(options.allowOutside, filesOpened);
-        const aiScene& scene = reader.read(modelPath);
+        ModelReader reader(request.allowOutside);
+        const aiScene& scene = reader.read(request.modelPath);
         const std::size_t triangles = triangleCountOf(scene);
-        if (triangles > options.progressAbove && progress)
+        if (triangles > request.progressAbove && progress)
             progress("read " + std::to_string(triangles) + " triangles; merging");
-        TriangleMesh mesh = mergeScene(scene, options.maxVertices);
-        if (mesh.triangles.empty())
+        ReadMesh read{mergeScene(scene, request.maxVertices), reader.leftOut()};
+        if (read.mesh.triangles.empty())
             throw ImportError(collapsedReason);
-        return mesh;
+        return read;
     } catch (const ImportError& error) {
         if (error.file().empty())
-            throw ImportError(error.reason(), modelPath);
+            throw ImportError(error.reason(), request.modelPath);
         throw;
     }
 }
 
 // Turns, centres and scales: the part that runs here.
-ImportedMesh fit(TriangleMesh mesh, const std::string& modelPath, const ImportOptions& options,
+ImportedMesh fit(ReadMesh read, const std::string& modelPath, const ImportOptions& options,
                  const Progress& progress) {
     try {
+        TriangleMesh& mesh = read.mesh;
         if (mesh.triangles.size() > options.progressAbove && progress)
             progress("centring and scaling");
         ImportedMesh result;
+        result.leftOut = std::move(read.leftOut);
         result.sourceBox = boundingBoxOf(mesh.vertices);
         turnUpright(mesh, options.up);
         normaliseAsWritten(mesh, options.fit);
@@ -62,21 +65,17 @@ ImportedMesh fit(TriangleMesh mesh, const std::string& modelPath, const ImportOp
 
 } // namespace
 
-ImportedMesh importInProcess(const std::string& modelPath, const ImportOptions& options) {
-    return fit(readAndMerge(modelPath, options, options.progress, {}), modelPath, options,
-               options.progress);
+ImportedMesh importInProcess(const std::string& modelPath, const ImportOptions& options,
+                             const ImportProgress& progress) {
+    return fit(readAndMerge(requestOf(modelPath, options), progress), modelPath, options, progress);
 }
 
 ImportOutcome importIntoFolder(const std::string& modelPath, const std::string& outputFolder,
-                               const ImportOptions& options,
-                               const std::function<int()>& stopSignal) {
+                               const ImportOptions& options, const std::function<int()>& stopSignal,
+                               const ImportProgress& progress) {
     ImportOutcome outcome;
-    ReadOutcome reading = readInChild(
-        [&](const Progress& progress) {
-            return readAndMerge(modelPath, options, options.progress ? progress : Progress{},
-                                filesOpenedInChild);
-        },
-        options.bounds, options.progress, stopSignal);
+    ReadOutcome reading = readInChild(readAndMerge, requestOf(modelPath, options), options.bounds,
+                                      progress, stopSignal);
     outcome.reading = reading.figures;
     if (auto* refusal = std::get_if<Refusal>(&reading.end)) {
         outcome.end = std::move(*refusal);
@@ -93,15 +92,15 @@ ImportOutcome importIntoFolder(const std::string& modelPath, const std::string& 
 
     Imported imported;
     try {
-        imported.imported = fit(std::move(std::get<ReadMesh>(reading.end).mesh), modelPath, options,
-                                options.progress);
+        imported.imported =
+            fit(std::move(std::get<ReadMesh>(reading.end)), modelPath, options, progress);
     } catch (const ImportError& error) {
         outcome.end = Refusal{error.file(), error.reason()};
         return outcome;
     }
     const TriangleMesh& mesh = imported.imported.mesh;
-    if (mesh.triangles.size() > options.progressAbove && options.progress)
-        options.progress("writing " + outputFolder);
+    if (mesh.triangles.size() > options.progressAbove && progress)
+        progress("writing " + outputFolder);
     pairwriter::PairWriteResult writing =
         pairwriter::MeshPairWriter(pairwriter::FileSystem::system(), stopSignal)
             .write(outputFolder, mesh.vertices, mesh.triangles);

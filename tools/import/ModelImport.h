@@ -20,17 +20,19 @@ struct ImportOptions {
     ReadBounds bounds;
     // Whether the model may name files outside its folder and its subfolders.
     bool allowOutside = false;
-    // Told what happens next while a model of more than progressAbove triangles is worked
-    // on; may be empty.
-    std::function<void(const std::string&)> progress;
+    // What happens next is told while a model of more triangles than this is worked on.
     std::size_t progressAbove = 1'000'000;
 };
+
+// Told what happens next, for a large model (ImportOptions::progressAbove); may be empty.
+using ImportProgress = std::function<void(const std::string&)>;
 
 // Reads a model with assimp and turns it into the viewer's mesh, in this process and without
 // bounds, writing nothing: all triangles of the scene merged, turned upright, centred and scaled
 // by options.fit. Throws ImportError. For tests and fuzzers; meshalon-import imports into a
 // folder.
-ImportedMesh importInProcess(const std::string& modelPath, const ImportOptions& options = {});
+ImportedMesh importInProcess(const std::string& modelPath, const ImportOptions& options = {},
+                             const ImportProgress& progress = {});
 
 // The import as meshalon-import does it, bounded: the model read and merged in a child process
 // within options.bounds (see readInChild), then turned, centred and scaled here and written into
@@ -38,6 +40,7 @@ ImportedMesh importInProcess(const std::string& modelPath, const ImportOptions& 
 // writes. stopSignal is asked between the steps; a signal other than 0 stops the import.
 ImportOutcome importIntoFolder(const std::string& modelPath, const std::string& outputFolder,
                                const ImportOptions& options = {},
-                               const std::function<int()>& stopSignal = {});
+                               const std::function<int()>& stopSignal = {},
+                               const ImportProgress& progress = {});
 
 } // namespace meshalon_import

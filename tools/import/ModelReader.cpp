@@ -2,7 +2,6 @@
 
 #include "tools/import/ImportError.h"
 #include "tools/import/ModelFiles.h"
-#include "tools/import/ProgressBeat.h"
 #include "tools/import/SharedProgress.h"
 #include "tools/meshtext/MeshText.h"
 
@@ -83,9 +82,22 @@ std::string assimpReason(const Assimp::Importer& importer) {
     return why.empty() ? "unknown reason" : why;
 }
 
+// At least one face of three or more corners.
+bool hasFaces(const aiScene& scene) {
+    for (unsigned int m = 0; m < scene.mNumMeshes; ++m) {
+        const aiMesh* mesh = scene.mMeshes[m];
+        if (mesh != nullptr && mesh->mVertices != nullptr && mesh->mFaces != nullptr)
+            for (unsigned int f = 0; f < mesh->mNumFaces; ++f)
+                if (mesh->mFaces[f].mNumIndices >= 3 && mesh->mFaces[f].mIndices != nullptr)
+                    return true;
+    }
+    return false;
+}
+
 // At least one face of three or more corners, and every corner of those faces finite.
 void checkFaces(const aiScene& scene, const std::string& path) {
-    bool anyFace = false;
+    if (!hasFaces(scene))
+        throw ImportError(noTrianglesReason, path);
     for (unsigned int m = 0; m < scene.mNumMeshes; ++m) {
         const aiMesh* mesh = scene.mMeshes[m];
         if (mesh == nullptr || mesh->mVertices == nullptr || mesh->mFaces == nullptr)
@@ -94,7 +106,6 @@ void checkFaces(const aiScene& scene, const std::string& path) {
             const aiFace& face = mesh->mFaces[f];
             if (face.mNumIndices < 3 || face.mIndices == nullptr)
                 continue;
-            anyFace = true;
             for (unsigned int i = 0; i < face.mNumIndices; ++i) {
                 if (face.mIndices[i] >= mesh->mNumVertices)
                     continue; // left to validation
@@ -104,15 +115,12 @@ void checkFaces(const aiScene& scene, const std::string& path) {
             }
         }
     }
-    if (!anyFace)
-        throw ImportError(noTrianglesReason, path);
 }
 
 } // namespace
 
-ModelReader::ModelReader(bool allowOutside, FilesOpened filesOpened)
-    : allowOutside(allowOutside)
-    , filesOpened(std::move(filesOpened)) {
+ModelReader::ModelReader(bool allowOutside)
+    : allowOutside(allowOutside) {
     // The importer deletes it when it goes.
     importer.SetProgressHandler(new CountedSteps);
     importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS, componentsDropped);
@@ -120,13 +128,18 @@ ModelReader::ModelReader(bool allowOutside, FilesOpened filesOpened)
 
 const aiScene& ModelReader::read(const std::string& path) {
     checkReadable(path);
+    std::error_code error;
+    const std::string resolved = std::filesystem::canonical(path, error).string();
+    if (error)
+        throw ImportError("cannot open: " + error.message(), path);
     // The importer deletes it when it goes, or when another takes its place.
-    auto* files = new ModelFiles(path, allowOutside, filesOpened);
+    auto* files = new ModelFiles(resolved, allowOutside);
     importer.SetIOHandler(files);
-    const aiScene* scene = importer.ReadFile(path, 0);
-    // Whatever the reader made of a file it could not open.
-    if (!files->refusedPath().empty())
+    const aiScene* scene = importer.ReadFile(resolved, 0);
+    // Whatever the reader made of the files it could not open: without geometry, the refusal.
+    if (!files->refusal().empty() && (scene == nullptr || !hasFaces(*scene)))
         throw ImportError(files->refusal(), path);
+    outside = files->leftOut();
     if (scene == nullptr)
         throw ImportError("cannot read as a model: " + assimpReason(importer), path);
     // Before post-processing, which would reject a mesh without faces in words of its own

@@ -2,9 +2,8 @@
 
 #include <assimp/Importer.hpp>
 
-#include <cstdint>
-#include <functional>
 #include <string>
+#include <vector>
 
 struct aiScene;
 
@@ -13,22 +12,25 @@ namespace meshalon_import {
 // Reads a model file with assimp, prepared for merging: triangulated, with everything but the
 // positions dropped. Every step forward (bytes of a file not read before, a reader's own
 // progress, a post-processing step) is counted in SharedProgress, and every file the reader
-// opens is told to filesOpened with the size of all opened so far, before any of it is read.
-// Files outside the model's folder are refused unless allowOutside (see ModelFiles).
+// opens is charged to the memory bound before any of it is read. The model's path is resolved
+// once: a model reached through a symbolic link is read as its target, and the files it names
+// are looked for beside that. Files outside the model's folder are not read unless
+// allowOutside (see ModelFiles): the geometry comes first, so a model whose meshes are read
+// without them is read, and leftOut() names them; one whose geometry needs them is refused.
 class ModelReader {
 public:
-    using FilesOpened = std::function<void(std::uint64_t bytes, int files)>;
-
-    explicit ModelReader(bool allowOutside = false, FilesOpened filesOpened = {});
+    explicit ModelReader(bool allowOutside = false);
 
     // The scene stays valid while the reader lives and reads nothing else.
     // Throws ImportError naming the file when it cannot be read.
     const aiScene& read(const std::string& path);
+    // The files the model named outside its folder, which the scene was read without.
+    const std::vector<std::string>& leftOut() const { return outside; }
 
 private:
     const bool allowOutside;
-    const FilesOpened filesOpened;
     Assimp::Importer importer;
+    std::vector<std::string> outside;
 };
 
 } // namespace meshalon_import

@@ -43,6 +43,16 @@ std::string gigabytes(double bytes) {
     return text.str();
 }
 
+// The files outside the model's folder that it was read without.
+std::string leftOutNote(const std::vector<std::string>& leftOut) {
+    if (leftOut.empty())
+        return "";
+    std::string names;
+    for (const std::string& file : leftOut)
+        names += (names.empty() ? "" : ", ") + file;
+    return "; left out, as outside the model's folder: " + names + " (--allow-outside reads them)";
+}
+
 std::string signalText(int signal) {
     return process::StopSignals::nameOf(signal) + " (" + strsignal(signal) + ")";
 }
@@ -69,7 +79,8 @@ int OutcomeReport::operator()(const Imported& end) const {
                 " vertices, " + counted(imported.mesh.triangles.size(), "triangle") +
                 "; bounding box " + point(imported.sourceBox.min) + " to " +
                 point(imported.sourceBox.max) + ", written as " + point(box.min) + " to " +
-                point(box.max) + fitted(fit, box) + earlierNote(end.earlier)) +
+                point(box.max) + fitted(fit, box) + leftOutNote(imported.leftOut) +
+                earlierNote(end.earlier)) +
         "\n";
     const int failure = writeWhole(STDOUT_FILENO, summary);
     if (process::StopSignals::pending() != 0) {
@@ -132,6 +143,13 @@ std::string OutcomeReport::failureText(const ReaderStalled& failure) {
     seconds << failure.stallSeconds;
     return "the model reader stopped making progress (nothing new for " + seconds.str() +
            " s) and was ended";
+}
+
+std::string OutcomeReport::failureText(const ReaderOverTime& failure) {
+    std::ostringstream seconds;
+    seconds << failure.limitSeconds;
+    return "the model reader took longer than " + seconds.str() +
+           " s in all and was ended (--time-limit sets the bound)";
 }
 
 std::string OutcomeReport::failureText(const ReaderOutOfMemory& failure) {

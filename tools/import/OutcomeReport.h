@@ -28,6 +28,7 @@ public:
     static std::string failureText(const ReaderCrashed& failure);
     static std::string failureText(const ReaderKilled& failure);
     static std::string failureText(const ReaderStalled& failure);
+    static std::string failureText(const ReaderOverTime& failure);
     static std::string failureText(const ReaderOutOfMemory& failure);
     static std::string failureText(const ReaderNoAnswer& failure);
     static std::string failureText(const ReaderNotStarted& failure);

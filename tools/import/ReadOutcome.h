@@ -8,12 +8,16 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace meshalon_import {
 
-// It sent the merged mesh, in the model's own units.
+// It sent the merged mesh, in the model's own units, read without the files it names outside
+// its folder (leftOut), at a peak held of peakHeld (see MemoryBudget::peak).
 struct ReadMesh {
     TriangleMesh mesh;
+    std::vector<std::string> leftOut;
+    std::uint64_t peakHeld = 0;
 };
 
 // The model cannot be imported, and this is why.
@@ -42,6 +46,11 @@ struct ReaderStalled {
     double stallSeconds = 0.0;
 };
 
+// It read for longer than the bound on the whole read, limitSeconds, and was ended.
+struct ReaderOverTime {
+    double limitSeconds = 0.0;
+};
+
 // It asked for more than the memory bound, limit, while reading files of fileBytes in all.
 struct ReaderOutOfMemory {
     std::uint64_t limit = 0;
@@ -59,8 +68,8 @@ struct ReaderNotStarted {
     std::string reason;
 };
 
-using ReaderFailure = std::variant<ReaderCrashed, ReaderKilled, ReaderStalled, ReaderOutOfMemory,
-                                   ReaderNoAnswer, ReaderNotStarted>;
+using ReaderFailure = std::variant<ReaderCrashed, ReaderKilled, ReaderStalled, ReaderOverTime,
+                                   ReaderOutOfMemory, ReaderNoAnswer, ReaderNotStarted>;
 
 // For measuring: the child's peak resident memory, its peak held (see MemoryBudget::peak), and
 // the longest it went without getting further.

@@ -44,7 +44,7 @@ template <typename Value> Value take(const std::string& bytes, std::size_t at) {
 
 template <typename Item>
 bool receiveItems(const Source& source, std::vector<Item>& items, std::uint64_t count) {
-    constexpr std::uint64_t piece = (std::uint64_t{1} << 20) / sizeof(Item) + 1;
+    constexpr std::uint64_t piece = pieceSize / sizeof(Item) + 1;
     for (std::uint64_t done = 0; done < count;) {
         const std::uint64_t now = std::min(piece, count - done);
         items.resize(std::size_t(done + now));
@@ -72,7 +72,7 @@ std::optional<Message> decodeMesh(const Source& source, std::uint64_t length) {
     if (counts[0] > viewerVertexLimit || counts[1] > UINT32_MAX ||
         length != meshCountsSize + counts[0] * pointSize + counts[1] * triangleSize)
         return Broken{};
-    Mesh mesh;
+    ReadMesh mesh;
     mesh.peakHeld = counts[2];
     if (!receiveItems(source, mesh.mesh.vertices, counts[0]) ||
         !receiveItems(source, mesh.mesh.triangles, counts[1]))
@@ -87,6 +87,11 @@ std::optional<Message> decodeMesh(const Source& source, std::uint64_t length) {
 std::string encodeProgress(const std::string& text) {
     const std::size_t size = std::min(text.size(), longestText);
     return headerOf(Kind::progress, size) + text.substr(0, size);
+}
+
+std::string encodeLeftOut(const std::string& file) {
+    const std::size_t size = std::min(file.size(), longestText);
+    return headerOf(Kind::leftOut, size) + file.substr(0, size);
 }
 
 std::string encodeRefusal(const std::string& file, const std::string& reason) {
@@ -124,12 +129,15 @@ std::optional<Message> decode(const Source& source) {
     if (!source(&header, sizeof header))
         return std::nullopt;
     switch (header.kind) {
-    case Kind::progress: {
+    case Kind::progress:
+    case Kind::leftOut: {
         if (header.length > longestText)
             return Broken{};
         std::string text(std::size_t(header.length), '\0');
         if (!source(text.data(), text.size()))
             return std::nullopt;
+        if (header.kind == Kind::leftOut)
+            return LeftOut{std::move(text)};
         return Progress{std::move(text)};
     }
     case Kind::refused: {
@@ -153,8 +161,8 @@ std::optional<Message> decode(const Source& source) {
         std::string bytes(memorySize, '\0');
         if (!source(bytes.data(), bytes.size()))
             return std::nullopt;
-        return MemoryExceeded{take<std::uint64_t>(bytes, 0), take<std::uint64_t>(bytes, 8),
-                              take<std::uint32_t>(bytes, 16)};
+        return ReaderOutOfMemory{take<std::uint64_t>(bytes, 0), take<std::uint64_t>(bytes, 8),
+                                 int(take<std::uint32_t>(bytes, 16))};
     }
     }
     return Broken{};

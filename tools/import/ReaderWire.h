@@ -5,6 +5,7 @@
 // that crashed part way, or one whose memory a broken reader overwrote, may send anything,
 // so every count, length, index and kind is checked against the limits here.
 
+#include "tools/import/ReadOutcome.h"
 #include "tools/import/TriangleMesh.h"
 
 #include <array>
@@ -22,6 +23,7 @@ enum class Kind : std::uint32_t {
     refused = 2,       // file length (u32), file, reason
     mesh = 3,          // vertex and triangle counts, peak held (u64 each), vertices, triangles
     tooMuchMemory = 4, // limit, bytes of the files opened (u64 each), files (u32)
+    leftOut = 5,       // a file's name
 };
 
 // Kind (u32), padding (u32), length (u64), in the machine's own order: both ends are one program.
@@ -33,31 +35,27 @@ constexpr std::size_t meshCountsSize = 3 * 8;
 constexpr std::size_t memorySize = 8 + 8 + 4;
 constexpr std::size_t pointSize = 3 * sizeof(double);
 constexpr std::size_t triangleSize = 3 * sizeof(std::uint32_t);
+// A mesh goes in pieces of this size, so that the parent sees each one arrive.
+constexpr std::size_t pieceSize = std::size_t{1} << 20;
 
 struct Progress {
     std::string text;
 };
-struct Refusal {
+// A file the model named outside its folder, which the mesh was read without.
+struct LeftOut {
     std::string file;
-    std::string reason;
-};
-struct Mesh {
-    TriangleMesh mesh;
-    std::uint64_t peakHeld = 0;
-};
-struct MemoryExceeded {
-    std::uint64_t limit = 0;
-    std::uint64_t fileBytes = 0;
-    std::uint32_t files = 0;
 };
 // A message that lies: a kind that does not exist, a length or count past the limits or not
 // that of what follows, an index past the vertices.
 struct Broken {};
 
-using Message = std::variant<Progress, Refusal, Mesh, MemoryExceeded, Broken>;
+// The ends are the outcome's own: a mesh (without its leftOut, which come before it), a
+// refusal, the memory bound.
+using Message = std::variant<Progress, LeftOut, ReadMesh, Refusal, ReaderOutOfMemory, Broken>;
 
 // The child's side. Texts longer than longestText are cut.
 std::string encodeProgress(const std::string& text);
+std::string encodeLeftOut(const std::string& file);
 std::string encodeRefusal(const std::string& file, const std::string& reason);
 // The header and counts only: the vertices and triangles follow as they lie in memory.
 std::string encodeMeshStart(const TriangleMesh& mesh, std::uint64_t peakHeld);

@@ -9,6 +9,10 @@ namespace {
 
 std::atomic<std::uint64_t>* current = nullptr;
 
+void beat(int) {
+    SharedProgress::advance(); // a lock-free atomic: safe in a signal handler
+}
+
 } // namespace
 
 SharedProgress::SharedProgress() {
@@ -33,6 +37,22 @@ std::uint64_t SharedProgress::count() const {
 void SharedProgress::advance() {
     if (current != nullptr)
         current->fetch_add(1, std::memory_order_relaxed);
+}
+
+ProgressBeat::ProgressBeat() {
+    struct sigaction action = {};
+    action.sa_handler = beat;
+    sigemptyset(&action.sa_mask);
+    // The step's own system calls must not see the beat.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &action, &previousAction);
+    const itimerval halfSecond = {{0, 500'000}, {0, 500'000}};
+    setitimer(ITIMER_REAL, &halfSecond, &previousTimer);
+}
+
+ProgressBeat::~ProgressBeat() {
+    setitimer(ITIMER_REAL, &previousTimer, nullptr);
+    sigaction(SIGALRM, &previousAction, nullptr);
 }
 
 } // namespace meshalon_import

@@ -36,10 +36,9 @@ int main(int argc, char* argv[]) {
     }
     const meshalon_import::OutcomeReport report(programName, line.model, line.output,
                                                 line.options.fit);
-    line.options.progress = [&](const std::string& what) { report.sayError(line.model, what); };
-
     const process::StopSignals signals;
     const meshalon_import::ImportOutcome outcome = meshalon_import::importIntoFolder(
-        line.model, line.output, line.options, process::StopSignals::pending);
+        line.model, line.output, line.options, process::StopSignals::pending,
+        [&](const std::string& what) { report.sayError(line.model, what); });
     return std::visit(report, outcome.end);
 }

@@ -5,18 +5,21 @@
 
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tools/import/ModelImport.h"
 #include "tools/import/tests/ImportTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -166,6 +169,7 @@ const std::vector<BoundCase> boundCases = {
      {},
      0,
      ": 3 vertices, 1 triangle; bounding box (0, 0, 0) to (1, 1, 0)"},
+    // The geometry is all in the model: the materials it names outside are left out, and said.
     {"SymlinkOutOfTheFolder",
      [](const fs::path& folder) {
          writeFile(folder / "secret.mtl", "newmtl secret\n");
@@ -174,8 +178,8 @@ const std::vector<BoundCase> boundCases = {
          return (folder / "model/model.obj").string();
      },
      {},
-     1,
-     "/model/materials.mtl, which is "},
+     0,
+     "/model/materials.mtl (--allow-outside reads them)\n"},
     // Triangulating is progress too.
     {"LargePolygon",
      [](const fs::path& folder) {
@@ -249,5 +253,92 @@ INSTANTIATE_TEST_SUITE_P(Models, HostileBounds, testing::ValuesIn(boundCases),
                          [](const testing::TestParamInfo<BoundCase>& info) {
                              return info.param.name;
                          });
+
+} // namespace
+
+namespace {
+
+// Three vertices and faces times the one triangle over them: about 40 bytes held for each byte
+// of the file as assimp reads it (8 bytes a face line).
+std::string repeatedFacesObj(int faces) {
+    std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 0; i < faces; ++i)
+        obj += "f 1 2 3\n";
+    return obj;
+}
+
+struct MemoryCase {
+    const char* name;
+    std::uint64_t floor;
+    std::uint64_t perFileByte;
+    bool imports;
+};
+
+class MemoryBoundOfTheFile : public testing::TestWithParam<MemoryCase> {};
+
+// 100,000 faces: 0.8 MB of file, some 30 MB held. The bound is the larger of the floor and the
+// per-byte bound: either one may admit it.
+TEST_P(MemoryBoundOfTheFile, IsTheLargerOfTheFloorAndThePerByteBound) {
+    TemporaryFolder folder;
+    writeFile(folder / "faces.obj", repeatedFacesObj(100'000));
+    meshalon_import::ImportOptions options;
+    options.bounds.floor = GetParam().floor;
+    options.bounds.perFileByte = GetParam().perFileByte;
+
+    const meshalon_import::ImportOutcome outcome =
+        meshalon_import::importIntoFolder(folder / "faces.obj", folder / "out", options);
+
+    if (GetParam().imports) {
+        ASSERT_TRUE(std::holds_alternative<meshalon_import::Imported>(outcome.end));
+    } else {
+        const auto* failure = std::get_if<meshalon_import::ReaderFailure>(&outcome.end);
+        ASSERT_NE(failure, nullptr);
+        const auto* memory = std::get_if<meshalon_import::ReaderOutOfMemory>(failure);
+        ASSERT_NE(memory, nullptr);
+        EXPECT_EQ(memory->limit, GetParam().floor);
+        EXPECT_EQ(memory->fileBytes, 24u + 8u * 100'000u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, MemoryBoundOfTheFile,
+    testing::Values(MemoryCase{"PerByteRaisesTheFloor", 10'000'000, 100, true},
+                    MemoryCase{"FloorAloneTooLow", 10'000'000, 1, false},
+                    MemoryCase{"FloorHoldsOverThePerByte", 200'000'000, 1, true}),
+    [](const testing::TestParamInfo<MemoryCase>& info) { return info.param.name; });
+
+// Polygons of 20,000 corners, each some seconds of triangulation that counts as progress: the
+// stall bound lets them be, the bound on the whole read does not. Were it not held, the import
+// would end by itself after some tens of seconds, imported.
+TEST(TimeLimit, EndsAReadThatKeepsGettingFurtherForTooLong) {
+    TemporaryFolder folder;
+    std::string obj = polygonObj(20'000);
+    for (int copy = 0; copy < 7; ++copy) {
+        obj += 'f';
+        for (int i = 1; i <= 20'000; ++i)
+            obj += ' ' + std::to_string(i);
+        obj += '\n';
+    }
+    writeFile(folder / "polygons.obj", obj);
+    meshalon_import::ImportOptions options;
+    options.bounds.stallSeconds = 1;
+    options.bounds.timeLimitSeconds = 1.5;
+
+    const auto start = std::chrono::steady_clock::now();
+    const meshalon_import::ImportOutcome outcome =
+        meshalon_import::importIntoFolder(folder / "polygons.obj", folder / "out", options);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    const auto* failure = std::get_if<meshalon_import::ReaderFailure>(&outcome.end);
+    ASSERT_NE(failure, nullptr);
+    const auto* overTime = std::get_if<meshalon_import::ReaderOverTime>(failure);
+    ASSERT_NE(overTime, nullptr);
+    EXPECT_EQ(overTime->limitSeconds, 1.5);
+    EXPECT_GT(outcome.reading.longestQuietSeconds, 0.0);
+    EXPECT_LT(outcome.reading.longestQuietSeconds, 1.0) << "it was taken for a stall";
+    EXPECT_FALSE(fs::exists(folder / "out"));
+    EXPECT_GE(seconds, 1.5);
+}
 
 } // namespace

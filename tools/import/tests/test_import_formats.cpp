@@ -214,16 +214,18 @@ TEST(Progress, IsToldOnlyForModelsAboveTheThreshold) {
     TemporaryFolder folder;
     std::vector<std::string> told;
     meshalon_import::ImportOptions options;
-    options.progress = [&told](const std::string& what) { told.push_back(what); };
+    const auto progress = [&told](const std::string& what) { told.push_back(what); };
 
     EXPECT_TRUE(std::holds_alternative<meshalon_import::Imported>(
-        meshalon_import::importIntoFolder(fixture("box.off"), folder / "out", options).end));
+        meshalon_import::importIntoFolder(fixture("box.off"), folder / "out", options, {}, progress)
+            .end));
     EXPECT_TRUE(told.empty());
 
     // The first from the reading child, the others from this process.
     options.progressAbove = 11;
     EXPECT_TRUE(std::holds_alternative<meshalon_import::Imported>(
-        meshalon_import::importIntoFolder(fixture("box.off"), folder / "out", options).end));
+        meshalon_import::importIntoFolder(fixture("box.off"), folder / "out", options, {}, progress)
+            .end));
     EXPECT_EQ(told, (std::vector<std::string>{"read 12 triangles; merging", "centring and scaling",
                                               "writing " + (folder / "out")}));
 }

@@ -4,7 +4,8 @@
 
 #include "tools/import/ImportError.h"
 #include "tools/import/OutcomeReport.h"
-#include "tools/import/ReaderProcess.h"
+#include "tools/import/ReadingParent.h"
+#include "tools/import/SharedProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +17,30 @@
 #include <thread>
 #include <unistd.h>
 #include <variant>
+#include <vector>
 
 namespace {
 
 using meshalon_import::OutcomeReport;
+using meshalon_import::Progress;
+using meshalon_import::ReadMesh;
+using meshalon_import::ReadRequest;
 using meshalon_import::TriangleMesh;
-using Progress = std::function<void(const std::string&)>;
 
-meshalon_import::ReadOutcome readWith(const std::function<TriangleMesh(const Progress&)>& read,
-                                      double stallSeconds = 60,
-                                      const std::function<int()>& stopSignal = {}) {
+meshalon_import::ReadOutcome readWith(meshalon_import::ChildRead read, double stallSeconds = 60,
+                                      const std::function<int()>& stopSignal = {},
+                                      double timeLimitSeconds = 600) {
     meshalon_import::ReadBounds bounds;
     bounds.stallSeconds = stallSeconds;
-    return meshalon_import::readInChild(read, bounds, {}, stopSignal);
+    bounds.timeLimitSeconds = timeLimitSeconds;
+    return meshalon_import::readInChild(read, {}, bounds, {}, stopSignal);
 }
 
 TEST(ReaderEnd, AMeshSentWholeIsTheMesh) {
-    const meshalon_import::ReadOutcome outcome = readWith([](const Progress&) {
-        return TriangleMesh{{{0.5, -1, 3e9}, {1, 2, 3}, {-0.0, 7, 8}}, {{0, 1, 2}, {2, 1, 0}}};
+    const meshalon_import::ReadOutcome outcome = readWith([](const ReadRequest&, const Progress&) {
+        return ReadMesh{
+            TriangleMesh{{{0.5, -1, 3e9}, {1, 2, 3}, {-0.0, 7, 8}}, {{0, 1, 2}, {2, 1, 0}}},
+            {"textures/skin.png", "../shared/paint.mtl"}};
     });
     const auto* mesh = std::get_if<meshalon_import::ReadMesh>(&outcome.end);
     ASSERT_NE(mesh, nullptr);
@@ -42,13 +49,16 @@ TEST(ReaderEnd, AMeshSentWholeIsTheMesh) {
     EXPECT_EQ(mesh->mesh.vertices[2].y, 7);
     ASSERT_EQ(mesh->mesh.triangles.size(), 2u);
     EXPECT_EQ(mesh->mesh.triangles[1].a, 2u);
+    EXPECT_EQ(mesh->leftOut,
+              (std::vector<std::string>{"textures/skin.png", "../shared/paint.mtl"}));
     EXPECT_GT(outcome.figures.peakKilobytes, 0);
 }
 
 TEST(ReaderEnd, ARefusalNamesTheFileAndTheReason) {
-    const meshalon_import::ReadOutcome outcome = readWith([](const Progress&) -> TriangleMesh {
-        throw meshalon_import::ImportError("holds no triangle", "parts/wheel.obj");
-    });
+    const meshalon_import::ReadOutcome outcome =
+        readWith([](const ReadRequest&, const Progress&) -> ReadMesh {
+            throw meshalon_import::ImportError("holds no triangle", "parts/wheel.obj");
+        });
     const auto* refusal = std::get_if<meshalon_import::Refusal>(&outcome.end);
     ASSERT_NE(refusal, nullptr);
     EXPECT_EQ(refusal->file, "parts/wheel.obj");
@@ -61,18 +71,20 @@ template <typename Failure> const Failure* failureOf(const meshalon_import::Read
 }
 
 TEST(ReaderEnd, AnExitWithoutAnAnswerIsNoAnswerWithItsStatus) {
-    const auto outcome = readWith([](const Progress&) -> TriangleMesh { ::_exit(7); });
+    const auto outcome =
+        readWith([](const ReadRequest&, const Progress&) -> ReadMesh { ::_exit(7); });
     const auto* noAnswer = failureOf<meshalon_import::ReaderNoAnswer>(outcome);
     ASSERT_NE(noAnswer, nullptr);
     EXPECT_EQ(noAnswer->exitStatus, 7);
 }
 
 TEST(ReaderEnd, ItsOwnFaultIsACrashAnotherSignalAKill) {
-    const auto crashed = readWith([](const Progress&) -> TriangleMesh { std::abort(); });
+    const auto crashed =
+        readWith([](const ReadRequest&, const Progress&) -> ReadMesh { std::abort(); });
     ASSERT_NE(failureOf<meshalon_import::ReaderCrashed>(crashed), nullptr);
     EXPECT_EQ(failureOf<meshalon_import::ReaderCrashed>(crashed)->signal, SIGABRT);
 
-    const auto killed = readWith([](const Progress&) -> TriangleMesh {
+    const auto killed = readWith([](const ReadRequest&, const Progress&) -> ReadMesh {
         ::raise(SIGTERM);
         ::_exit(0);
     });
@@ -82,7 +94,7 @@ TEST(ReaderEnd, ItsOwnFaultIsACrashAnotherSignalAKill) {
 
 TEST(ReaderEnd, NoProgressForTheBoundsTimeIsAStallCarryingThatTime) {
     const auto outcome = readWith(
-        [](const Progress&) -> TriangleMesh {
+        [](const ReadRequest&, const Progress&) -> ReadMesh {
             std::this_thread::sleep_for(std::chrono::seconds(30));
             ::_exit(0);
         },
@@ -92,9 +104,26 @@ TEST(ReaderEnd, NoProgressForTheBoundsTimeIsAStallCarryingThatTime) {
     EXPECT_EQ(stalled->stallSeconds, 0.3);
 }
 
+// A child that keeps getting further, but for longer than the whole read may take; if the bound
+// failed, it would end by itself after ten seconds with no answer.
+TEST(ReaderEnd, ProgressForLongerThanTheTimeLimitIsOverTimeCarryingTheLimit) {
+    const auto outcome = readWith(
+        [](const ReadRequest&, const Progress&) -> ReadMesh {
+            for (int tick = 0; tick < 1000; ++tick) {
+                meshalon_import::SharedProgress::advance();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ::_exit(0);
+        },
+        0.3, {}, 0.8);
+    const auto* overTime = failureOf<meshalon_import::ReaderOverTime>(outcome);
+    ASSERT_NE(overTime, nullptr);
+    EXPECT_EQ(overTime->limitSeconds, 0.8);
+}
+
 TEST(ReaderEnd, AStopRequestEndsTheChildAndCarriesTheSignal) {
     const auto outcome = readWith(
-        [](const Progress&) -> TriangleMesh {
+        [](const ReadRequest&, const Progress&) -> ReadMesh {
             std::this_thread::sleep_for(std::chrono::seconds(30));
             ::_exit(0);
         },
@@ -144,6 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"stalled_part_of_a_second", ReaderStalled{0.25},
                     "the model reader stopped making progress (nothing new for 0.25 s) and was "
                     "ended"},
+        FailureCase{"over_time", meshalon_import::ReaderOverTime{600},
+                    "the model reader took longer than 600 s in all and was ended (--time-limit "
+                    "sets the bound)"},
+        FailureCase{"over_time_part_of_a_second", meshalon_import::ReaderOverTime{0.5},
+                    "the model reader took longer than 0.5 s in all and was ended (--time-limit "
+                    "sets the bound)"},
         FailureCase{"over_memory_one_file", ReaderOutOfMemory{2'000'000'000, 260, 1},
                     "the model reader would need more than 2 GB for a file of 260 bytes and was "
                     "ended (--memory-limit sets the bound)"},

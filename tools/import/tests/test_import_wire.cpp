@@ -59,26 +59,29 @@ template <typename Value> std::string with(std::string bytes, std::size_t at, Va
 }
 
 TEST(Wire, ReadsBackEachMessageWhole) {
-    Buffer buffer{wire::encodeProgress("read 5 triangles; merging") +
-                  wire::encodeRefusal("model.obj", "is empty") + memoryBytes() +
-                  meshBytes(tetrahedron)};
+    Buffer buffer{
+        wire::encodeProgress("read 5 triangles; merging") + wire::encodeLeftOut("../paint.mtl") +
+        wire::encodeRefusal("model.obj", "is empty") + memoryBytes() + meshBytes(tetrahedron)};
     const wire::Source source = buffer.source();
 
     const auto progress = wire::decode(source);
     ASSERT_TRUE(progress && std::holds_alternative<wire::Progress>(*progress));
     EXPECT_EQ(std::get<wire::Progress>(*progress).text, "read 5 triangles; merging");
+    const auto left = wire::decode(source);
+    ASSERT_TRUE(left && std::holds_alternative<wire::LeftOut>(*left));
+    EXPECT_EQ(std::get<wire::LeftOut>(*left).file, "../paint.mtl");
     const auto refusal = wire::decode(source);
-    ASSERT_TRUE(refusal && std::holds_alternative<wire::Refusal>(*refusal));
-    EXPECT_EQ(std::get<wire::Refusal>(*refusal).file, "model.obj");
-    EXPECT_EQ(std::get<wire::Refusal>(*refusal).reason, "is empty");
+    ASSERT_TRUE(refusal && std::holds_alternative<meshalon_import::Refusal>(*refusal));
+    EXPECT_EQ(std::get<meshalon_import::Refusal>(*refusal).file, "model.obj");
+    EXPECT_EQ(std::get<meshalon_import::Refusal>(*refusal).reason, "is empty");
     const auto memory = wire::decode(source);
-    ASSERT_TRUE(memory && std::holds_alternative<wire::MemoryExceeded>(*memory));
-    EXPECT_EQ(std::get<wire::MemoryExceeded>(*memory).limit, 2'000'000'000u);
-    EXPECT_EQ(std::get<wire::MemoryExceeded>(*memory).fileBytes, 260u);
-    EXPECT_EQ(std::get<wire::MemoryExceeded>(*memory).files, 1u);
+    ASSERT_TRUE(memory && std::holds_alternative<meshalon_import::ReaderOutOfMemory>(*memory));
+    EXPECT_EQ(std::get<meshalon_import::ReaderOutOfMemory>(*memory).limit, 2'000'000'000u);
+    EXPECT_EQ(std::get<meshalon_import::ReaderOutOfMemory>(*memory).fileBytes, 260u);
+    EXPECT_EQ(std::get<meshalon_import::ReaderOutOfMemory>(*memory).files, 1);
     const auto mesh = wire::decode(source);
-    ASSERT_TRUE(mesh && std::holds_alternative<wire::Mesh>(*mesh));
-    const wire::Mesh& got = std::get<wire::Mesh>(*mesh);
+    ASSERT_TRUE(mesh && std::holds_alternative<meshalon_import::ReadMesh>(*mesh));
+    const meshalon_import::ReadMesh& got = std::get<meshalon_import::ReadMesh>(*mesh);
     EXPECT_EQ(got.peakHeld, 7u);
     ASSERT_EQ(got.mesh.vertices.size(), 4u);
     EXPECT_EQ(got.mesh.vertices[3].z, 1.0);
@@ -92,13 +95,16 @@ TEST(Wire, CutsTextsToTheLongest) {
     const auto progress = decoded(wire::encodeProgress(std::string(wire::longestText + 9, 'x')));
     ASSERT_TRUE(progress && std::holds_alternative<wire::Progress>(*progress));
     EXPECT_EQ(std::get<wire::Progress>(*progress).text.size(), wire::longestText);
+    const auto left = decoded(wire::encodeLeftOut(std::string(wire::longestText + 9, 'x')));
+    ASSERT_TRUE(left && std::holds_alternative<wire::LeftOut>(*left));
+    EXPECT_EQ(std::get<wire::LeftOut>(*left).file.size(), wire::longestText);
 }
 
 // A child ended part way: every cut of every message is no message, never a shorter one.
 TEST(Wire, GivesNothingForAMessageCutShort) {
     for (const std::string& whole :
-         {wire::encodeProgress("writing"), wire::encodeRefusal("a.gltf", "names b.bin"),
-          memoryBytes(), meshBytes(tetrahedron)})
+         {wire::encodeProgress("writing"), wire::encodeLeftOut("../paint.mtl"),
+          wire::encodeRefusal("a.gltf", "names b.bin"), memoryBytes(), meshBytes(tetrahedron)})
         for (std::size_t cut = 0; cut < whole.size(); ++cut)
             EXPECT_FALSE(decoded(whole.substr(0, cut))) << cut << " of " << whole.size();
 }
@@ -122,10 +128,12 @@ constexpr std::size_t countsAt = wire::headerSize;
 INSTANTIATE_TEST_SUITE_P(
     Messages, LyingMessage,
     testing::Values(
-        LieCase{"UnknownKind", with(wire::encodeProgress("x"), 0, std::uint32_t(5))},
+        LieCase{"UnknownKind", with(wire::encodeProgress("x"), 0, std::uint32_t(6))},
         LieCase{"KindZero", with(wire::encodeProgress("x"), 0, std::uint32_t(0))},
         LieCase{"ProgressLongerThanAnyText",
                 with(wire::encodeProgress("x"), lengthAt, std::uint64_t(wire::longestText + 1))},
+        LieCase{"LeftOutLongerThanAnyText",
+                with(wire::encodeLeftOut("x"), lengthAt, std::uint64_t(wire::longestText + 1))},
         LieCase{"RefusalWithoutRoomForItsFileLength",
                 with(wire::encodeRefusal("", ""), lengthAt, std::uint64_t(2)) + "xx"},
         LieCase{"RefusalFileLongerThanTheMessage",

@@ -1,0 +1,291 @@
+// The files a model names: opened beneath the model's folder by the kernel, even while another
+// process swaps a subfolder for a link out of it; found beside the model (its target, when
+// reached through a link) whatever the working folder; and where they lie outside, left out
+// when the geometry does without them and refused when it does not.
+
+#include "tests/support/FileContents.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tools/import/ImportError.h"
+#include "tools/import/ModelFiles.h"
+#include "tools/import/ModelImport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <variant>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using meshalon_import::ImportError;
+using meshalon_import::importInProcess;
+
+// A glTF 2 model of one triangle whose 36 bytes of positions are in the file at uri.
+std::string gltfNaming(const std::string& uri) {
+    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+        "nodes": [{"mesh": 0}], "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+        "buffers": [{"uri": ")" +
+           uri + R"(", "byteLength": 36}], "bufferViews": [{"buffer": 0, "byteLength": 36}],
+        "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+                       "min": [0, 0, 0], "max": [1, 1, 0]}]})";
+}
+
+// The triangle (0, 0, 0) (size, 0, 0) (0, size, 0), as glTF's positions.
+std::string trianglePositions(float size) {
+    const float corners[9] = {0, 0, 0, size, 0, 0, 0, size, 0};
+    return std::string(reinterpret_cast<const char*>(corners), sizeof corners);
+}
+
+const std::string triangleObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+// An Ogre XML mesh of one triangle whose material, Paint, assimp asks for by the bare name
+// Paint.material.
+const std::string ogreTriangle = R"(<?xml version="1.0" encoding="UTF-8"?>
+<mesh>
+    <sharedgeometry vertexcount="3">
+        <vertexbuffer positions="true">
+            <vertex><position x="0" y="0" z="0"/></vertex>
+            <vertex><position x="1" y="0" z="0"/></vertex>
+            <vertex><position x="0" y="1" z="0"/></vertex>
+        </vertexbuffer>
+    </sharedgeometry>
+    <submeshes>
+        <submesh usesharedvertices="true" material="Paint" use32bitindexes="False">
+            <faces count="1"><face v1="0" v2="1" v3="2"/></faces>
+        </submesh>
+    </submeshes>
+</mesh>
+)";
+const std::string ogrePaint = "material Paint\n{\n technique\n {\n  pass\n  {\n   diffuse 1 0 0 1\n"
+                              "  }\n }\n}\n";
+
+// Runs body with the working folder at folder, and back.
+void inFolder(const fs::path& folder, const std::function<void()>& body) {
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    try {
+        body();
+    } catch (...) {
+        fs::current_path(before);
+        throw;
+    }
+    fs::current_path(before);
+}
+
+// Another process that can write into the model's folder swaps the subfolder the model names
+// with a link to a folder outside, over and over, while the model is imported: not once may the
+// outside positions be read, whichever way each import ends.
+TEST(NamedFiles, AreReadInsideTheFolderWhileASubfolderIsSwappedForALinkOut) {
+    TemporaryFolder folder;
+    fs::create_directories(folder / "model/sub");
+    fs::create_directory(folder / "outside");
+    writeFile(folder / "model/model.gltf", gltfNaming("sub/data.bin"));
+    writeFile(folder / "model/sub/data.bin", trianglePositions(1));
+    writeFile(folder / "outside/data.bin", trianglePositions(7));
+    fs::create_directory_symlink("../outside", folder / "model/link");
+
+    std::atomic<bool> done{false};
+    std::atomic<int> swaps{0};
+    const std::string sub = folder / "model/sub";
+    const std::string link = folder / "model/link";
+    std::thread swapper([&] {
+        while (!done) {
+            if (::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+        }
+    });
+    int inside = 0;
+    int outside = 0;
+    int refused = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int run = 0; run < 400 && std::chrono::steady_clock::now() < until; ++run) {
+        try {
+            const double x = importInProcess(folder / "model/model.gltf").sourceBox.max.x;
+            ++(x == 7 ? outside : inside);
+        } catch (const ImportError&) {
+            ++refused;
+        }
+    }
+    done = true;
+    swapper.join();
+
+    EXPECT_EQ(outside, 0) << "imports that read the outside file, of "
+                          << inside + outside + refused;
+    // The race was run: both ways of finding the subfolder came up.
+    EXPECT_GT(swaps.load(), 100);
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// A link inside the folder that stays inside is followed where the kernel checks the whole way
+// (openat2); the walk used where it is missing refuses every link, and "..".
+TEST(NamedFiles, ALinkThatStaysInsideIsFollowed) {
+    TemporaryFolder folder;
+    fs::create_directories(folder / "model/sub");
+    writeFile(folder / "model/sub/data.bin", trianglePositions(1));
+    fs::create_directory_symlink("sub", folder / "model/alias");
+    writeFile(folder / "model/model.gltf", gltfNaming("alias/data.bin"));
+
+    const auto imported = importInProcess(folder / "model/model.gltf");
+    EXPECT_EQ(imported.mesh.triangles.size(), 1u);
+    EXPECT_TRUE(imported.leftOut.empty());
+}
+
+struct WalkCase {
+    const char* name;
+    const char* relative;
+    int error; // 0 when it opens
+};
+
+class WalkWithoutLinks : public testing::TestWithParam<WalkCase> {};
+
+TEST_P(WalkWithoutLinks, OpensOnlyWhatLiesBeneathWithoutALink) {
+    TemporaryFolder folder;
+    fs::create_directories(folder / "model/sub");
+    writeFile(folder / "model/sub/data.bin", "inside");
+    writeFile(folder / "model/top.bin", "top");
+    writeFile(folder / "outside.bin", "outside");
+    fs::create_directory_symlink("sub", folder / "model/alias");
+    fs::create_symlink("data.bin", folder / "model/sub/link.bin");
+    const int model = ::open((folder / "model").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(model, 0);
+
+    errno = 0;
+    const int opened =
+        meshalon_import::openWithoutLinks(model, GetParam().relative, O_RDONLY | O_CLOEXEC);
+    const int error = errno;
+    if (GetParam().error == 0) {
+        EXPECT_GE(opened, 0) << std::strerror(error);
+    } else {
+        EXPECT_EQ(opened, -1);
+        EXPECT_EQ(error, GetParam().error) << std::strerror(error);
+    }
+    if (opened >= 0)
+        ::close(opened);
+    ::close(model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WalkWithoutLinks,
+                         testing::Values(WalkCase{"InTheFolder", "top.bin", 0},
+                                         WalkCase{"InASubfolder", "sub/data.bin", 0},
+                                         WalkCase{"SpelledLoosely", "./sub//data.bin", 0},
+                                         WalkCase{"Missing", "sub/none.bin", ENOENT},
+                                         WalkCase{"UpAndOut", "../outside.bin", EXDEV},
+                                         WalkCase{"UpAndBackIn", "sub/../top.bin", EXDEV},
+                                         WalkCase{"Absolute", "/etc/hostname", EXDEV},
+                                         WalkCase{"ThroughAFolderLink", "alias/data.bin", ELOOP},
+                                         WalkCase{"AFileLink", "sub/link.bin", ELOOP}),
+                         [](const testing::TestParamInfo<WalkCase>& info) {
+                             return info.param.name;
+                         });
+
+struct BesideCase {
+    const char* name;
+    // Makes the model in folder (its material, named material, beside it) and returns the path
+    // to import it by.
+    std::function<std::string(const fs::path& folder)> make;
+    const char* material;
+};
+
+class FoundBesideTheModel : public testing::TestWithParam<BesideCase> {};
+
+// Run from another folder: the material is found beside the model, and so read, not left out.
+// Made twelve gigabytes large, it is charged to the memory bound as the second file, which
+// shows it was opened there.
+TEST_P(FoundBesideTheModel, WhateverTheWorkingFolder) {
+    TemporaryFolder folder;
+    fs::create_directories(folder / "model");
+    fs::create_directories(folder / "elsewhere");
+    const std::string model = GetParam().make(folder.path());
+    const fs::path material = folder.path() / "model" / GetParam().material;
+
+    inFolder(folder / "elsewhere", [&] {
+        const meshalon_import::ImportedMesh imported = importInProcess(model);
+        EXPECT_EQ(imported.mesh.triangles.size(), 1u);
+        EXPECT_TRUE(imported.leftOut.empty()) << imported.leftOut.front();
+
+        fs::resize_file(material, std::uintmax_t{12'000'000'000});
+        const meshalon_import::ImportOutcome outcome =
+            meshalon_import::importIntoFolder(model, folder / "out");
+        const auto* failure = std::get_if<meshalon_import::ReaderFailure>(&outcome.end);
+        ASSERT_NE(failure, nullptr);
+        const auto* memory = std::get_if<meshalon_import::ReaderOutOfMemory>(failure);
+        ASSERT_NE(memory, nullptr);
+        EXPECT_EQ(memory->files, 2);
+        EXPECT_GT(memory->fileBytes, 12'000'000'000u);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, FoundBesideTheModel,
+    testing::Values(
+        // Reached through a link in another folder: read as its target, the materials beside it.
+        BesideCase{"SymlinkedObj",
+                   [](const fs::path& folder) {
+                       writeFile(folder / "model/spider.obj", "mtllib spider.mtl\n" + triangleObj);
+                       writeFile(folder / "model/spider.mtl", "newmtl skin\nKd 1 0 0\n");
+                       fs::create_directory(folder / "links");
+                       fs::create_symlink("../model/spider.obj", folder / "links/link.obj");
+                       return (folder / "links/link.obj").string();
+                   },
+                   "spider.mtl"},
+        // Asked for by a bare name, which is the model's folder's, not the working folder's.
+        BesideCase{"OgreMaterialByItsBareName",
+                   [](const fs::path& folder) {
+                       writeFile(folder / "model/tri.mesh.xml", ogreTriangle);
+                       writeFile(folder / "model/Paint.material", ogrePaint);
+                       return (folder / "model/tri.mesh.xml").string();
+                   },
+                   "Paint.material"}),
+    [](const testing::TestParamInfo<BesideCase>& info) { return info.param.name; });
+
+// Geometry first: what the meshes do without is left out, and named; what they need is refused.
+TEST(OutsideFiles, AreLeftOutWhereTheGeometryDoesWithoutThem) {
+    TemporaryFolder folder;
+    fs::create_directories(folder / "model");
+    writeFile(folder / "paint.mtl", "newmtl skin\nKd 1 0 0\n");
+    writeFile(folder / "Paint.material", ogrePaint);
+    writeFile(folder / "model/model.obj", "mtllib ../paint.mtl\n" + triangleObj);
+    fs::create_symlink("../Paint.material", folder / "model/Paint.material");
+    writeFile(folder / "model/tri.mesh.xml", ogreTriangle);
+
+    const auto obj = importInProcess(folder / "model/model.obj");
+    EXPECT_EQ(obj.mesh.triangles.size(), 1u);
+    EXPECT_EQ(obj.leftOut, std::vector<std::string>{folder / "paint.mtl"});
+
+    const auto ogre = importInProcess(folder / "model/tri.mesh.xml");
+    EXPECT_EQ(ogre.mesh.triangles.size(), 1u);
+    EXPECT_EQ(ogre.leftOut, std::vector<std::string>{folder / "model/Paint.material"});
+
+    meshalon_import::ImportOptions allowed;
+    allowed.allowOutside = true;
+    EXPECT_TRUE(importInProcess(folder / "model/model.obj", allowed).leftOut.empty());
+}
+
+TEST(OutsideFiles, AreRefusedWhereTheGeometryIsInThem) {
+    TemporaryFolder folder;
+    fs::create_directories(folder / "model");
+    writeFile(folder / "outside.bin", trianglePositions(1));
+    writeFile(folder / "model/model.gltf", gltfNaming("../outside.bin"));
+    try {
+        importInProcess(folder / "model/model.gltf");
+        FAIL() << "imported";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.reason(), "names " + (folder / "outside.bin") +
+                                      ", outside the model's folder " + (folder / "model") +
+                                      " (--allow-outside lets it read that)");
+    }
+}
+
+} // namespace
