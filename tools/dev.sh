@@ -22,7 +22,7 @@
 # MESHALON_VIEW_BUILD_DIR move their folders.
 # MESHALON_QT=6 builds against Qt 6 instead of Qt 5 (the default), with the presets ending in
 # -qt6, in folders of their own (build-qt6/, build-sanitize-qt6/, ...), installing the Debian
-# packages of tools/debian-packages-qt6.txt instead of those of tools/debian-packages-qt5.txt.
+# packages of dev/debian-packages-qt6.txt instead of those of dev/debian-packages-qt5.txt.
 # The fuzzers are built on Qt 5 only.
 set -euo pipefail
 
@@ -49,10 +49,10 @@ sudo=""
 # install_missing [LIST...]: the packages that building and running need, on the toolkit chosen,
 # and those of the lists named: import (meshalon-import), dev (tests, checks and benchmarks).
 install_missing() {
-    local lists=("$root/tools/debian-packages.txt" "$root/tools/debian-packages-qt$qt.txt")
+    local lists=("$root/dev/debian-packages.txt" "$root/dev/debian-packages-qt$qt.txt")
     local wanted missing=() list
     for list in "$@"; do
-        lists+=("$root/tools/debian-packages-$list.txt")
+        lists+=("$root/dev/debian-packages-$list.txt")
     done
     mapfile -t wanted < <(cat "${lists[@]}" | grep -v -E '^\s*(#|$)')
     for package in "${wanted[@]}"; do
@@ -83,11 +83,11 @@ configure() {
 }
 
 # Every finding ends the program that made it; leak checking stays on, and only the outside
-# libraries named in tools/lsan.supp are forgiven.
+# libraries named in dev/lsan.supp are forgiven.
 export_sanitizer_options() {
     export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:detect_stack_use_after_return=1"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-    export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+    export LSAN_OPTIONS="suppressions=$root/dev/lsan.supp:print_suppressions=0"
 }
 
 # Mesa unloads its driver when the display closes, before the leak check at exit: what the
