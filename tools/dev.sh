@@ -52,8 +52,8 @@ EOF
 usage: $0 test [GROUP...]
 Installs what is missing, builds $build (MESHALON_BUILD_DIR) in Release with the
 tests and runs them all but the soak, or only the ctest groups named, under Xvfb
-when there is no display. The groups are ctest's labels: gui, mesh, import,
-packaging, bench-smoke.
+when there is no display. The groups are ctest's labels (CONTRIBUTING.md, under
+Checks); a name that is none of them is refused.
 EOF
         ;;
     sanitize)
