@@ -311,20 +311,25 @@ view_model() {
         echo "$(usage view | head -n 1); try '$0 view --help'" >&2
         exit 2
     fi
-    if asks_for_help "$@"; then
-        usage view
-        echo
-    fi
     install_missing import
     # Before the view's folder, which a refusal here would leave behind.
     make_build_folder "$import_build"
     lock_view_build
     configure viewer "$import_build" -DMESHALON_BUILD_IMPORTER=ON >/dev/null
-    cmake --build "$import_build" --parallel --target meshalon-import
     if asks_for_help "$@"; then
+        # The options are the importer's, so it is built to say them; its build speaks only
+        # when it fails.
+        local built
+        if ! built="$(cmake --build "$import_build" --parallel --target meshalon-import 2>&1)"; then
+            echo "$built" >&2
+            exit 1
+        fi
         [ -n "$made_view_build" ] && rm -rf "$view_build"
+        usage view
+        echo
         exec "$importer" --help
     fi
+    cmake --build "$import_build" --parallel --target meshalon-import
     for argument in "$@"; do
         [ "$argument" = -- ] && break
     done
