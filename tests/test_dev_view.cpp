@@ -1,5 +1,7 @@
-// tools/dev.sh view and run, as a user runs them, on a display of its own: a refused model
-// starts no viewer and leaves nothing behind; a good one appears on screen as its points,
+// tools/dev.sh view and run, as a user runs them, on a display of its own: a command line it
+// does not take is refused in one line naming the word, and --help starts nothing; a refused
+// model or option ends with the importer's own words and status, starts no viewer and leaves
+// nothing behind; a good one appears on screen as its points,
 // with the importer's options before or after it; another model redoes only the mesh's
 // embedding and the link; two calls at once take turns; a build refuses an interrupted import
 // and, racing imports, embeds one whole pair; without a display, or with nothing imported, no
@@ -7,6 +9,7 @@
 
 #include "support/Pixels.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -29,23 +32,10 @@ const QString importBuild = buildDir + "/dev-view/import";
 const QString viewBuild = buildDir + "/dev-view/view";
 const QString viewMesh = viewBuild + "/mesh";
 const QString importer = importBuild + "/tools/import/meshalon-import";
+const QString viewProgram = viewBuild + "/meshalon";
 
 QString fixture(const QString& name) {
     return sourceDir + "/tools/import/tests/fixtures/" + name;
-}
-
-// The screen once red points have appeared on it; null if the process ended first.
-QImage screenWithPoints(QProcess& process) {
-    for (;;) {
-        if (process.waitForFinished(500))
-            return {};
-        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        if (Pixels(screen).red > 0) {
-            // One more frame, so that every point of it is on screen.
-            QTest::qWait(200);
-            return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        }
-    }
 }
 
 // Whether the process runs the executable: dev.sh hands over to the viewer with exec. A
@@ -65,12 +55,53 @@ QList<qint64> processesRunning(const QString& executable) {
     return found;
 }
 
-// Waits until dev.sh has become the viewer; false if it ended first.
-bool becomesViewer(QProcess& process, const QString& executable) {
-    while (!runs(process.processId(), executable))
+// A call that builds the importer and a viewer from nothing, under the sanitizers, takes a few
+// minutes; a viewer that runs shows its first frame within seconds.
+constexpr int buildLimitMs = 900000;
+constexpr int drawLimitMs = 60000;
+
+// Waits until the process has become the viewer; the empty string, or what went wrong.
+QString becomeViewer(QProcess& process, const QString& executable) {
+    const QDeadlineTimer building(buildLimitMs);
+    while (!runs(process.processId(), executable)) {
         if (process.waitForFinished(200))
-            return false;
-    return true;
+            return QString("it ended with status %1 before it started %2: %3")
+                .arg(process.exitCode())
+                .arg(executable, QString::fromLocal8Bit(process.readAllStandardError()));
+        if (building.hasExpired())
+            return QString("it did not start %1 within %2 s")
+                .arg(executable)
+                .arg(buildLimitMs / 1000);
+    }
+    return {};
+}
+
+// The screen once red points have appeared on it, or why there is none.
+struct Sighting {
+    QImage screen;
+    QString failure;
+};
+
+Sighting screenWithPoints(QProcess& process, const QString& executable) {
+    const QString failure = becomeViewer(process, executable);
+    if (!failure.isEmpty())
+        return {{}, failure};
+    const QDeadlineTimer drawing(drawLimitMs);
+    while (!drawing.hasExpired()) {
+        if (process.waitForFinished(500))
+            return {{},
+                    QString("the viewer ended with status %1 before it showed red points")
+                        .arg(process.exitCode())};
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        if (Pixels(screen).red > 0) {
+            // One more frame, so that every point of it is on screen.
+            QTest::qWait(200);
+            return {QGuiApplication::primaryScreen()->grabWindow(0).toImage(), {}};
+        }
+    }
+    return {{},
+            QString("no red points on the screen within %1 s of the viewer's start")
+                .arg(drawLimitMs / 1000)};
 }
 
 ino_t inodeOf(const QString& path) {
@@ -83,19 +114,26 @@ QByteArray contentOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// tools/dev.sh with its build folders moved into the test's own; run's build/ is the
-// importer's folder, which the viewer preset also builds.
+// tools/dev.sh's environment with its build folders moved into the test's own; run's build/
+// is the importer's folder, which the viewer preset also builds.
+QProcessEnvironment environmentWith(const QString& view, const QString& import, bool display) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("MESHALON_IMPORT_BUILD_DIR", import);
+    environment.insert("MESHALON_VIEW_BUILD_DIR", view);
+    environment.insert("MESHALON_BUILD_DIR", import);
+    if (!display) {
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+    }
+    return environment;
+}
+
 struct DevSh {
     explicit DevSh(const QStringList& arguments, const QString& view = viewBuild,
-                   const QString& import = importBuild, bool display = true) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("MESHALON_IMPORT_BUILD_DIR", import);
-        environment.insert("MESHALON_VIEW_BUILD_DIR", view);
-        environment.insert("MESHALON_BUILD_DIR", import);
-        if (!display) {
-            environment.remove("DISPLAY");
-            environment.remove("WAYLAND_DISPLAY");
-        }
+                   const QString& import = importBuild, bool display = true)
+        : DevSh(arguments, environmentWith(view, import, display)) {}
+
+    DevSh(const QStringList& arguments, const QProcessEnvironment& environment) {
         process.setProcessEnvironment(environment);
         process.start("bash", QStringList{devSh} + arguments);
         if (!process.waitForStarted())
@@ -109,7 +147,7 @@ struct DevSh {
         }
     }
 
-    bool finishes() { return process.waitForFinished(900000); }
+    bool finishes() { return process.waitForFinished(buildLimitMs); }
 
     QStringList errorLines() {
         return QString::fromLocal8Bit(process.readAllStandardError())
@@ -172,42 +210,171 @@ class DevViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // A missing model is seen before anything is built, here not even the importer.
-    void refusedModelStartsNoViewer_data() {
-        QTest::addColumn<QString>("model");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("importerBuilt");
-        const QString empty = fixture("empty.obj");
-        const QString missing = fixture("no-such-model.obj");
-        QTest::newRow("empty") << empty << "meshalon-import: " + empty + ": is empty" << true;
-        QTest::newRow("missing") << missing
-                                 << devSh + ": " + missing + ": no such file; nothing was built"
-                                 << false;
+    // Each command line that dev.sh does not take, and each --help: the one line (the first on
+    // standard output for --help, the only one on standard error otherwise) and the status. DEV
+    // stands for dev.sh and SCRATCH for the test's folder. Nothing is started, and no build
+    // folder is made but those of the variables in "made".
+    void refusesWhatItDoesNotKnow_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("unmakeable"); // a folder variable set to below a file
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("made");
+        const QString usage = "usage: [MESHALON_QT=5|6] DEV COMMAND [ARGUMENTS]";
+        const QString viewUsage = "usage: DEV view [IMPORTER OPTIONS] MODEL [IMPORTER OPTIONS]";
+        const QString box = fixture("box-quads.obj");
+        const QString cannotMake =
+            "DEV: cannot make the build folder SCRATCH/file/folder: Not a directory";
+        const QStringList none;
+        QTest::newRow("no command") << none << "" << 2 << usage + "; try 'DEV --help'" << none;
+        QTest::newRow("unknown command") << QStringList{"tset"} << "" << 2
+                                         << "DEV: unknown command 'tset'; try 'DEV --help'" << none;
+        QTest::newRow("--help") << QStringList{"--help"} << "" << 0 << usage << none;
+        QTest::newRow("-h") << QStringList{"-h"} << "" << 0 << usage << none;
+        QTest::newRow("run --help")
+            << QStringList{"run", "--help"} << "" << 0 << "usage: DEV run" << none;
+        QTest::newRow("run with an argument")
+            << QStringList{"run", "gui"} << "" << 2
+            << "DEV: run: unexpected argument 'gui'; try 'DEV run --help'" << none;
+        QTest::newRow("run with an option")
+            << QStringList{"run", "--fullscreen"} << "" << 2
+            << "DEV: run: unknown option '--fullscreen'; try 'DEV run --help'" << none;
+        QTest::newRow("test --help")
+            << QStringList{"test", "--help"} << "" << 0 << "usage: DEV test [GROUP...]" << none;
+        QTest::newRow("test GROUP -h")
+            << QStringList{"test", "gui", "-h"} << "" << 0 << "usage: DEV test [GROUP...]" << none;
+        QTest::newRow("test with an option")
+            << QStringList{"test", "--verbose"} << "" << 2
+            << "DEV: test: unknown option '--verbose'; try 'DEV test --help'" << none;
+        // The groups are ctest's labels, read from the configured build before it is built.
+        QTest::newRow("test of an unknown group")
+            << QStringList{"test", "gui", "guii"} << "" << 2
+            << "DEV: unknown test group 'guii'; the groups are: bench-smoke gui import mesh "
+               "packaging"
+            << QStringList{"MESHALON_BUILD_DIR"};
+        QTest::newRow("view --help")
+            << QStringList{"view", "--help"} << "" << 0 << viewUsage << none;
+        QTest::newRow("view MODEL -h")
+            << QStringList{"view", box, "-h"} << "" << 0 << viewUsage << none;
+        QTest::newRow("view alone")
+            << QStringList{"view"} << "" << 2 << viewUsage + "; try 'DEV view --help'" << none;
+        QTest::newRow("sanitize --help")
+            << QStringList{"sanitize", "--help"} << "" << 0 << "usage: DEV sanitize" << none;
+        QTest::newRow("sanitize with a group")
+            << QStringList{"sanitize", "gui"} << "" << 2
+            << "DEV: sanitize: unexpected argument 'gui'; try 'DEV sanitize --help'" << none;
+        QTest::newRow("fuzz --help") << QStringList{"fuzz", "--help"} << "" << 0
+                                     << "usage: DEV fuzz [SECONDS [NAME...]]" << none;
+        QTest::newRow("fuzz for no number")
+            << QStringList{"fuzz", "1m"} << "" << 2
+            << "DEV: fuzz: SECONDS is '1m', not a whole number; try 'DEV fuzz --help'" << none;
+        QTest::newRow("fuzz with an option")
+            << QStringList{"fuzz", "60", "-jobs=4"} << "" << 2
+            << "DEV: fuzz: unknown option '-jobs=4'; try 'DEV fuzz --help'" << none;
+        QTest::newRow("soak --help")
+            << QStringList{"soak", "--help"} << "" << 0 << "usage: DEV soak" << none;
+        QTest::newRow("soak with an argument")
+            << QStringList{"soak", "10"} << "" << 2
+            << "DEV: soak: unexpected argument '10'; try 'DEV soak --help'" << none;
+        QTest::newRow("run's folder")
+            << QStringList{"run"} << "MESHALON_BUILD_DIR" << 1 << cannotMake << none;
+        QTest::newRow("test's folder")
+            << QStringList{"test", "mesh"} << "MESHALON_BUILD_DIR" << 1 << cannotMake << none;
+        QTest::newRow("the importer's folder")
+            << QStringList{"view", box} << "MESHALON_IMPORT_BUILD_DIR" << 1 << cannotMake << none;
+        QTest::newRow("the view's folder")
+            << QStringList{"view", box} << "MESHALON_VIEW_BUILD_DIR" << 1 << cannotMake << none;
     }
 
-    void refusedModelStartsNoViewer() {
-        QFETCH(QString, model);
-        QFETCH(QString, message);
-        QFETCH(bool, importerBuilt);
+    void refusesWhatItDoesNotKnow() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, unmakeable);
+        QFETCH(int, status);
+        QFETCH(QString, line);
+        QFETCH(QStringList, made);
+        QTemporaryDir scratch;
+        QVERIFY(QFile(scratch.filePath("file")).open(QIODevice::WriteOnly));
+        const QMap<QString, QString> folders = {
+            {"MESHALON_BUILD_DIR", scratch.filePath("build")},
+            {"MESHALON_SANITIZE_BUILD_DIR", scratch.filePath("sanitize")},
+            {"MESHALON_FUZZ_BUILD_DIR", scratch.filePath("fuzz")},
+            {"MESHALON_VIEW_BUILD_DIR", scratch.filePath("view")}};
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The importer, built once for all tests, answers view's --help.
+        environment.insert("MESHALON_IMPORT_BUILD_DIR", importBuild);
+        for (auto folder = folders.cbegin(); folder != folders.cend(); ++folder)
+            environment.insert(folder.key(), folder.value());
+        if (!unmakeable.isEmpty())
+            environment.insert(unmakeable, scratch.filePath("file/folder"));
+        DevSh run(arguments, environment);
+        QVERIFY2(run.finishes(), "dev.sh did not end");
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process.exitCode(), status);
+        const QString expected =
+            QString(line).replace("DEV", devSh).replace("SCRATCH", scratch.path());
+        const QString output = QString::fromLocal8Bit(run.process.readAllStandardOutput());
+        if (status == 0) {
+            QCOMPARE(output.section('\n', 0, 0), expected);
+            QCOMPARE(run.errorLines(), QStringList());
+        } else {
+            QCOMPARE(run.errorLines(), QStringList{expected});
+        }
+        // ctest's first words: no test ran.
+        QVERIFY2(!output.contains("Test project"), qPrintable(output));
+        for (auto folder = folders.cbegin(); folder != folders.cend(); ++folder)
+            QVERIFY2(QDir(folder.value()).exists() == made.contains(folder.key()),
+                     qPrintable(folder.key() +
+                                (made.contains(folder.key()) ? " was not made" : " was made")));
+        QVERIFY(processesRunning(viewProgram).isEmpty());
+    }
+
+    // view leaves every argument to the importer, which judges them: its own lines and status
+    // come through as they are, whatever the word at fault (MODEL, an option or its value).
+    void importerRefusalPassesThrough_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("status");
+        const QString box = fixture("box-quads.obj");
+        const QString empty = fixture("empty.obj");
+        const QString missing = fixture("no-such-model.obj");
+        QTest::newRow("empty model") << QStringList{empty} << empty << 1;
+        QTest::newRow("missing model") << QStringList{missing} << missing << 1;
+        QTest::newRow("mistyped option") << QStringList{"--fti", "sphere", box} << "--fti" << 2;
+        QTest::newRow("unknown letter") << QStringList{"-u", "z", box} << "-u" << 2;
+        QTest::newRow("wrong value") << QStringList{"--up", "q", box} << "q" << 2;
+        QTest::newRow("option without its value") << QStringList{box, "--fit"} << "--fit" << 2;
+    }
+
+    void importerRefusalPassesThrough() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, word);
+        QFETCH(int, status);
         QTemporaryDir scratch;
         const QString view = scratch.filePath("view");
-        const QString import = importerBuilt ? importBuild : scratch.filePath("import");
-        DevSh run({"view", model}, view, import);
-        QVERIFY(run.finishes());
+        DevSh run(QStringList{"view"} + arguments, view, importBuild);
+        QVERIFY2(run.finishes(), "dev.sh did not end");
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(run.process.exitCode(), 1);
-        const QStringList errors = run.errorLines();
-        QVERIFY(!errors.isEmpty());
-        QCOMPARE(errors.last(), message);
+        QCOMPARE(run.process.exitCode(), status);
+        QProcess own;
+        own.start(importer, arguments + QStringList{"--", scratch.filePath("mesh")});
+        QVERIFY2(own.waitForFinished(60000), "the importer did not end within 60 s");
+        QCOMPARE(own.exitCode(), status);
+        const QByteArray ownWords = own.readAllStandardError();
+        QVERIFY2(ownWords.startsWith("meshalon-import: ") &&
+                     ownWords.left(ownWords.indexOf('\n')).contains(word.toLocal8Bit()),
+                 ownWords.constData());
+        const QByteArray passed = run.process.readAllStandardError();
+        QVERIFY2(passed.endsWith(ownWords), passed.constData());
         QVERIFY2(!QDir(view).exists(), "a build folder was left for the next call");
-        QCOMPARE(QDir(import).exists(), importerBuilt);
+        QVERIFY(processesRunning(viewProgram).isEmpty());
     }
 
     // The box's eight corners fall on four points of the view, its outermost rows and columns.
     void showsTheModelsPoints() {
         DevSh run({"view", fixture("box-quads.obj")});
-        const QImage screen = screenWithPoints(run.process);
-        QVERIFY2(!screen.isNull(), run.process.readAllStandardError().constData());
+        const Sighting sighting = screenWithPoints(run.process, viewProgram);
+        QVERIFY2(sighting.failure.isEmpty(), qPrintable(sighting.failure));
+        const QImage& screen = sighting.screen;
         const Pixels frame(screen);
         const QRect box = frame.redBounds;
         QVERIFY2(box.width() > 300 && box.height() > 300,
@@ -220,8 +387,8 @@ private slots:
 
     void anotherModelRedoesOnlyTheEmbeddingAndTheLink() {
         DevSh run({"view", fixture("tower-z-up.stl")});
-        QVERIFY2(!screenWithPoints(run.process).isNull(),
-                 run.process.readAllStandardError().constData());
+        const Sighting sighting = screenWithPoints(run.process, viewProgram);
+        QVERIFY2(sighting.failure.isEmpty(), qPrintable(sighting.failure));
         const QString output = QString::fromLocal8Bit(run.process.readAllStandardOutput());
         // Ninja's steps of the viewer's build; the importer's has nothing to do.
         const QRegularExpression compiled("^\\[\\d+/\\d+\\] Building CXX object (.*)$",
@@ -248,10 +415,10 @@ private slots:
     void importerOptionsBeforeOrAfterTheModel() {
         QFETCH(QStringList, arguments);
         DevSh run(QStringList{"view"} + arguments);
-        const QImage screen = screenWithPoints(run.process);
-        QVERIFY2(!screen.isNull(), run.process.readAllStandardError().constData());
+        const Sighting sighting = screenWithPoints(run.process, viewProgram);
+        QVERIFY2(sighting.failure.isEmpty(), qPrintable(sighting.failure));
         // The view is wider than high, so that eight to one in the model is more on screen.
-        const QRect tower = Pixels(screen).redBounds;
+        const QRect tower = Pixels(sighting.screen).redBounds;
         QVERIFY2(tower.height() > 4 * tower.width(),
                  qPrintable(QString("points span %1 x %2").arg(tower.width()).arg(tower.height())));
     }
@@ -282,7 +449,7 @@ private slots:
         QCOMPARE(run.process.exitCode(), status);
         QVERIFY(QString::fromLocal8Bit(run.process.readAllStandardOutput()).contains(output));
         QCOMPARE(inodeOf(vertices), before);
-        QVERIFY(processesRunning(viewBuild + "/meshalon").isEmpty());
+        QVERIFY(processesRunning(viewProgram).isEmpty());
     }
 
     // The build is done; the one line says what is missing, and nothing is left running.
@@ -290,8 +457,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("viewer");
         QTest::newRow("run") << QStringList{"run"} << importBuild + "/meshalon";
-        QTest::newRow("view") << QStringList{"view", fixture("box-quads.obj")}
-                              << viewBuild + "/meshalon";
+        QTest::newRow("view") << QStringList{"view", fixture("box-quads.obj")} << viewProgram;
     }
 
     void noDisplayEndsWithOneLine() {
@@ -312,13 +478,12 @@ private slots:
 
     // One waits for the other's build, then both viewers run.
     void twoViewsAtOnceTakeTurns() {
-        const QString viewer = viewBuild + "/meshalon";
         DevSh first({"view", fixture("box-quads.obj")});
         DevSh second({"view", fixture("tower-z-up.stl"), "--up", "z"});
-        QVERIFY2(becomesViewer(first.process, viewer),
-                 first.process.readAllStandardError().constData());
-        QVERIFY2(becomesViewer(second.process, viewer),
-                 second.process.readAllStandardError().constData());
+        const QString firstFailure = becomeViewer(first.process, viewProgram);
+        QVERIFY2(firstFailure.isEmpty(), qPrintable("the first call: " + firstFailure));
+        const QString secondFailure = becomeViewer(second.process, viewProgram);
+        QVERIFY2(secondFailure.isEmpty(), qPrintable("the second call: " + secondFailure));
         // What they printed while building is still in their pipes.
         QTest::qWait(500);
         const QString waited = "another " + devSh + " view is building in " + viewBuild;
@@ -387,14 +552,15 @@ private slots:
             if (linesIn(imported) > importsBefore)
                 ++raced;
 
-            const QByteArray binary = contentOf(viewBuild + "/meshalon");
+            const QByteArray binary = contentOf(viewProgram);
             QVERIFY2(holdsPair(binary, pairs[0]) != holdsPair(binary, pairs[1]),
                      "the viewer holds neither pair whole");
-            QProcess viewer;
-            viewer.start(viewBuild + "/meshalon", QStringList());
-            QVERIFY2(!screenWithPoints(viewer).isNull(), "the viewer did not show its mesh");
-            viewer.terminate();
-            QVERIFY(viewer.waitForFinished());
+            QProcess shown;
+            shown.start(viewProgram, QStringList());
+            const Sighting sighting = screenWithPoints(shown, viewProgram);
+            QVERIFY2(sighting.failure.isEmpty(), qPrintable(sighting.failure));
+            shown.terminate();
+            QVERIFY(shown.waitForFinished());
         }
         QCOMPARE(raced, 4);
         QFile(stop).open(QIODevice::WriteOnly);

@@ -1,29 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a Debian/Ubuntu machine, builds Meshalon in Release, then runs it or its tests.
-#   tools/dev.sh run    install what is missing, build, start the viewer (on the display)
-#   tools/dev.sh test [GROUP...]
-#                       install what is missing, build, run every test, or the ctest groups named
-#                       (gui, mesh, import, packaging, bench-smoke, fuzz-seeds), under Xvfb
-#                       without a display
-#   tools/dev.sh view [IMPORTER OPTIONS] MODEL [IMPORTER OPTIONS]
-#                       import MODEL with meshalon-import, compile it into a viewer of its own
-#                       (build-view/) and start that viewer; build/ keeps the built-in head.
-#                       Without MODEL, or when the importer imports nothing (--help), only
-#                       the importer runs. Two calls at once take turns.
-#   tools/dev.sh sanitize
-#                       the same tests, built with clang, AddressSanitizer, LeakSanitizer and UBSan
-#   tools/dev.sh fuzz [SECONDS [NAME...]]
-#                       build the libFuzzer targets (tests/fuzz) and run each, or those named
-#                       (loader, differential, journal, scene, import, wire), for SECONDS
-#                       (60)
-#   tools/dev.sh soak   build in Release, run the soak tests (ctest label soak) and print figures
-# The builds are CMakePresets.json's (viewer, release, sanitize, fuzz); MESHALON_BUILD_DIR,
-# MESHALON_SANITIZE_BUILD_DIR, MESHALON_FUZZ_BUILD_DIR, MESHALON_IMPORT_BUILD_DIR and
-# MESHALON_VIEW_BUILD_DIR move their folders.
-# MESHALON_QT=6 builds against Qt 6 instead of Qt 5 (the default), with the presets ending in
-# -qt6, in folders of their own (build-qt6/, build-sanitize-qt6/, ...), installing the Debian
-# packages of tools/debian-packages-qt6.txt instead of those of tools/debian-packages-qt5.txt.
-# The fuzzers are built on Qt 5 only.
+# Sets up a Debian/Ubuntu machine, builds Meshalon and runs it or its checks; `tools/dev.sh
+# --help` says how, and `tools/dev.sh COMMAND --help` more about each command. The builds are
+# CMakePresets.json's (viewer, release, sanitize, fuzz, and those ending in -qt6).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -46,13 +24,129 @@ view_build="${MESHALON_VIEW_BUILD_DIR:-$root/build-view$suffix}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
+# usage [COMMAND]: what COMMAND takes and does, or what every command does; the one place that
+# names the build folders and the environment.
+usage() {
+    case "${1:-}" in
+    run)
+        cat <<EOF
+usage: $0 run
+Installs what is missing, builds the viewer with the built-in head in $build
+(MESHALON_BUILD_DIR) and starts it on the display (DISPLAY or WAYLAND_DISPLAY).
+EOF
+        ;;
+    view)
+        cat <<EOF
+usage: $0 view [IMPORTER OPTIONS] MODEL [IMPORTER OPTIONS]
+Installs what is missing, builds meshalon-import in $import_build
+(MESHALON_IMPORT_BUILD_DIR), imports MODEL into $view_build/mesh, compiles it into
+a viewer of its own in $view_build (MESHALON_VIEW_BUILD_DIR) and starts that viewer
+on the display. Every argument goes to the importer, which judges them: MODEL, its
+options and their values, as below. A viewer starts only when this call imported
+MODEL; otherwise this ends with the importer's own words and status. Two calls at
+once take turns at the build.
+EOF
+        ;;
+    test)
+        cat <<EOF
+usage: $0 test [GROUP...]
+Installs what is missing, builds $build (MESHALON_BUILD_DIR) in Release with the
+tests and runs them all but the soak, or only the ctest groups named, under Xvfb
+when there is no display. The groups are ctest's labels (CONTRIBUTING.md, under
+Checks); a name that is none of them is refused.
+EOF
+        ;;
+    sanitize)
+        cat <<EOF
+usage: $0 sanitize
+Builds $sanitize_build (MESHALON_SANITIZE_BUILD_DIR) with clang, AddressSanitizer,
+LeakSanitizer and UBSan and runs every test but the soak in it.
+EOF
+        ;;
+    fuzz)
+        cat <<EOF
+usage: $0 fuzz [SECONDS [NAME...]]
+Builds the libFuzzer targets of tests/fuzz in $fuzz_build (MESHALON_FUZZ_BUILD_DIR,
+always on Qt 5) and runs each, or those named (fuzz_NAME), for SECONDS (60).
+EOF
+        ;;
+    soak)
+        cat <<EOF
+usage: $0 soak
+Builds $build in Release and runs the soak tests (ctest label soak), with figures.
+EOF
+        ;;
+    *)
+        cat <<EOF
+usage: [MESHALON_QT=5|6] $0 COMMAND [ARGUMENTS]
+Sets up a Debian/Ubuntu machine (installing what is missing from the lists in dev/),
+builds Meshalon and runs it or its checks:
+  run                 build the viewer and start it
+  view [IMPORTER OPTIONS] MODEL [IMPORTER OPTIONS]
+                      import MODEL and start a viewer built around it
+  test [GROUP...]     run every test, or the ctest groups named
+  sanitize            the tests under the sanitizers
+  fuzz [SECONDS [NAME...]]
+                      the fuzzers, for SECONDS each
+  soak                the soak tests
+'$0 COMMAND --help' says more about each. MESHALON_QT=6 builds on Qt 6 instead of
+Qt 5, in folders ending in -qt6; MESHALON_WERROR=ON makes warnings errors.
+EOF
+        ;;
+    esac
+}
+
+# refuse COMMAND WHAT...: a command line this script does not take, in one line.
+refuse() {
+    local command="$1"
+    shift
+    echo "$0: $*; try '$0${command:+ $command} --help'" >&2
+    exit 2
+}
+
+# asks_for_help ARGUMENT...: whether -h or --help comes before any --.
+asks_for_help() {
+    local argument
+    for argument in "$@"; do
+        case "$argument" in
+        --) return 1 ;;
+        -h | --help) return 0 ;;
+        esac
+    done
+    return 1
+}
+
+# takes_nothing COMMAND ARGUMENT...: answers --help, refuses anything else.
+takes_nothing() {
+    local command="$1"
+    shift
+    if asks_for_help "$@"; then
+        usage "$command"
+        exit 0
+    fi
+    [ $# -eq 0 ] && return
+    case "$1" in
+    -*) refuse "$command" "$command: unknown option '$1'" ;;
+    *) refuse "$command" "$command: unexpected argument '$1'" ;;
+    esac
+}
+
+# make_build_folder FOLDER: a folder that cannot be made ends here, in one line naming it,
+# rather than in the messages of mkdir or CMake.
+make_build_folder() {
+    local reason
+    reason="$(LC_ALL=C mkdir -p -- "$1" 2>&1)" && return
+    echo "$0: cannot make the build folder $1: ${reason##*: }" >&2
+    exit 1
+}
+
 # install_missing [LIST...]: the packages that building and running need, on the toolkit chosen,
 # and those of the lists named: import (meshalon-import), dev (tests, checks and benchmarks).
 install_missing() {
-    local lists=("$root/tools/debian-packages.txt" "$root/tools/debian-packages-qt$qt.txt")
+    local lists=("$root/dev/debian-packages.txt" "$root/dev/debian-packages-qt$qt.txt")
     local wanted missing=() list
     for list in "$@"; do
-        lists+=("$root/tools/debian-packages-$list.txt")
+        lists+=("$root/dev/debian-packages-$list.txt")
     done
     mapfile -t wanted < <(cat "${lists[@]}" | grep -v -E '^\s*(#|$)')
     for package in "${wanted[@]}"; do
@@ -78,16 +172,17 @@ configure() {
     local preset="$1" folder="$2"
     shift 2
     [ "$preset" = fuzz ] || preset="$preset$suffix"
+    make_build_folder "$folder"
     cmake -S "$root" --preset "$preset" -B "$folder" \
         -DMESHALON_WERROR="${MESHALON_WERROR:-OFF}" "$@"
 }
 
 # Every finding ends the program that made it; leak checking stays on, and only the outside
-# libraries named in tools/lsan.supp are forgiven.
+# libraries named in dev/lsan.supp are forgiven.
 export_sanitizer_options() {
     export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:detect_stack_use_after_return=1"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-    export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+    export LSAN_OPTIONS="suppressions=$root/dev/lsan.supp:print_suppressions=0"
 }
 
 # Mesa unloads its driver when the display closes, before the leak check at exit: what the
@@ -105,23 +200,24 @@ mesa_driver() {
 # tests/fuzz/corpus/NAME plus what earlier runs found (kept in the build folder); prints
 # libFuzzer's closing figures.
 run_fuzzers() {
-    local seconds="$1" fuzzer name log status=0
+    local seconds="$1" fuzzer name log status=0 built=()
     shift
+    for fuzzer in "$fuzz_build"/tests/fuzz/fuzz_*; do
+        [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
+        name="$(basename "$fuzzer")"
+        built+=("${name#fuzz_}")
+    done
     local names=("$@")
-    if [ ${#names[@]} -eq 0 ]; then
-        for fuzzer in "$fuzz_build"/tests/fuzz/fuzz_*; do
-            [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
-            name="$(basename "$fuzzer")"
-            names+=("${name#fuzz_}")
-        done
-    fi
+    [ ${#names[@]} -gt 0 ] || names=("${built[@]}")
+    # Every name is checked before the first fuzzer runs for its minutes.
+    for name in "${names[@]}"; do
+        if [ ! -x "$fuzz_build/tests/fuzz/fuzz_$name" ]; then
+            echo "$0: no fuzzer '$name'; the fuzzers are: ${built[*]}" >&2
+            exit 2
+        fi
+    done
     for name in "${names[@]}"; do
         fuzzer="$fuzz_build/tests/fuzz/fuzz_$name"
-        if [ ! -x "$fuzzer" ]; then
-            echo "no fuzzer fuzz_$name in $fuzz_build/tests/fuzz" >&2
-            status=1
-            continue
-        fi
         mkdir -p "$fuzz_build/corpus/$name" "$fuzz_build/artifacts/$name"
         log="$fuzz_build/fuzz_$name.log"
         echo "fuzz_$name: ${seconds} s, log in $log"
@@ -169,13 +265,20 @@ label_filter() {
     fi
 }
 
-# Whether an importer option takes the next word as its value (the importer takes long options
-# written in full only).
-takes_value() {
-    case "$1" in
-    --up | --fit | --stall-timeout | --memory-limit) return 0 ;;
-    *) return 1 ;;
-    esac
+# check_test_groups GROUP...: refuses a group that is none of the build's ctest labels, naming the
+# labels, so that a typo is not a green run of no tests.
+check_test_groups() {
+    local labels group
+    labels="$(ctest --test-dir "$build" --print-labels | sed -n 's/^  //p' | tr '\n' ' ')"
+    for group in "$@"; do
+        case " $labels" in
+        *" $group "*) ;;
+        *)
+            echo "$0: unknown test group '$group'; the groups are: ${labels% }" >&2
+            exit 2
+            ;;
+        esac
+    done
 }
 
 # Holds the view build folder for this call, on descriptor 9, until the viewer starts: two
@@ -185,7 +288,7 @@ lock_view_build() {
     while :; do
         made_view_build=""
         [ -d "$view_build" ] || made_view_build=yes
-        mkdir -p "$view_build"
+        make_build_folder "$view_build"
         exec 9>>"$lock"
         if ! flock -n 9; then
             echo "$0: another $0 view is building in $view_build; waiting for it"
@@ -196,55 +299,47 @@ lock_view_build() {
     done
 }
 
-# view [OPTIONS] MODEL [OPTIONS]: the mesh goes into build-view/mesh only when the importer
-# accepts the model, and the viewer is rebuilt around it, so that only the embedding and the
-# link are redone.
+# view ARGUMENT...: the importer judges the arguments, which this script leaves as they are, and
+# the output folder comes last, after a -- of its own unless they hold one, so that an option
+# left without its value cannot take the folder for it. The mesh goes into build-view/mesh
+# only when the importer accepts the model, and the viewer is rebuilt around it, so that only
+# the embedding and the link are redone.
 view_model() {
-    local options=() operands=() importer="$import_build/tools/import/meshalon-import"
-    local mesh="$view_build/mesh" before after made_view_build
-    while [ $# -gt 0 ]; do
-        case "$1" in
-        --)
-            shift
-            operands+=("$@")
-            break
-            ;;
-        --*=*) options+=("$1") ;;
-        --?*)
-            options+=("$1")
-            if takes_value "$1" && [ $# -gt 1 ]; then
-                options+=("$2")
-                shift
-            fi
-            ;;
-        -?*) options+=("$1") ;;
-        *) operands+=("$1") ;;
-        esac
-        shift
-    done
-    if [ ${#operands[@]} -gt 1 ] || [ $((${#operands[@]} + ${#options[@]})) -eq 0 ]; then
-        echo "usage: $0 view [IMPORTER OPTIONS] MODEL [IMPORTER OPTIONS]" >&2
+    local importer="$import_build/tools/import/meshalon-import" arguments=("$@")
+    local mesh="$view_build/mesh" before after made_view_build argument
+    if [ $# -eq 0 ]; then
+        echo "$(usage view | head -n 1); try '$0 view --help'" >&2
         exit 2
     fi
-    if [ ${#operands[@]} -eq 1 ] && [ ! -e "${operands[0]}" ]; then
-        echo "$0: ${operands[0]}: no such file; nothing was built" >&2
-        exit 1
-    fi
     install_missing import
+    # Before the view's folder, which a refusal here would leave behind.
+    make_build_folder "$import_build"
     lock_view_build
     configure viewer "$import_build" -DMESHALON_BUILD_IMPORTER=ON >/dev/null
-    cmake --build "$import_build" --parallel --target meshalon-import
-    if [ ${#operands[@]} -eq 0 ]; then
-        # --help and the like, or the importer's own word on what is missing.
+    if asks_for_help "$@"; then
+        # The options are the importer's, so it is built to say them; its build speaks only
+        # when it fails.
+        local built
+        if ! built="$(cmake --build "$import_build" --parallel --target meshalon-import 2>&1)"; then
+            echo "$built" >&2
+            exit 1
+        fi
         [ -n "$made_view_build" ] && rm -rf "$view_build"
-        exec "$importer" "${options[@]}"
+        usage view
+        echo
+        exec "$importer" --help
     fi
+    cmake --build "$import_build" --parallel --target meshalon-import
+    for argument in "$@"; do
+        [ "$argument" = -- ] && break
+    done
+    [ "$argument" = -- ] || arguments+=(--)
     before="$(stat -c %i "$mesh/face-vertices.txt" 2>/dev/null || true)"
     # The importer leaves the mesh folder as it was when it refuses, and so does one that ends
-    # well without importing (--help): neither starts a viewer, and a build folder this call
-    # made for it goes too, so that the next call starts clean.
+    # well without importing: neither starts a viewer, and a build folder this call made for
+    # it goes too, so that the next call starts clean.
     local status=0
-    "$importer" "${options[@]}" -- "${operands[0]}" "$mesh" || status=$?
+    "$importer" "${arguments[@]}" "$mesh" || status=$?
     after="$(stat -c %i "$mesh/face-vertices.txt" 2>/dev/null || true)"
     if [ $status -ne 0 ] || [ "$before" = "$after" ]; then
         [ -n "$made_view_build" ] && rm -rf "$view_build"
@@ -254,12 +349,16 @@ view_model() {
         -DMESHALON_MESH_DIR="$mesh" >/dev/null
     cmake --build "$view_build" --parallel --target meshalon
     exec 9>&-
-    require_display view "${options[@]}" "${operands[0]}"
+    require_display view "$@"
     exec "$view_build/meshalon"
 }
 
 case "${1:-}" in
+-h | --help)
+    usage
+    ;;
 run)
+    takes_nothing run "${@:2}"
     install_missing
     configure viewer "$build"
     cmake --build "$build" --parallel
@@ -267,18 +366,29 @@ run)
     exec "$build/meshalon"
     ;;
 test)
+    if asks_for_help "${@:2}"; then
+        usage test
+        exit 0
+    fi
+    for group in "${@:2}"; do
+        case "$group" in
+        -*) refuse test "test: unknown option '$group'" ;;
+        esac
+    done
     install_missing import dev
     make_test_locale
     configure release "$build"
+    check_test_groups "${@:2}"
     cmake --build "$build" --parallel
     # shellcheck disable=SC2046 # the filter is two words
-    with_display ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" \
-        $(label_filter "${@:2}")
+    with_display ctest --test-dir "$build" --output-on-failure --no-tests=error \
+        --parallel "$(nproc)" $(label_filter "${@:2}")
     ;;
 view)
     view_model "${@:2}"
     ;;
 sanitize)
+    takes_nothing sanitize "${@:2}"
     install_missing import dev
     make_test_locale
     configure sanitize "$sanitize_build"
@@ -286,10 +396,20 @@ sanitize)
     export_sanitizer_options
     # shellcheck disable=SC2046
     with_display env LD_PRELOAD="$(mesa_driver)" \
-        ctest --test-dir "$sanitize_build" --output-on-failure --parallel "$(nproc)" \
-        $(label_filter)
+        ctest --test-dir "$sanitize_build" --output-on-failure --no-tests=error \
+        --parallel "$(nproc)" $(label_filter)
     ;;
 fuzz)
+    if asks_for_help "${@:2}"; then
+        usage fuzz
+        exit 0
+    fi
+    for argument in "${@:2}"; do
+        case "$argument" in
+        -*) refuse fuzz "fuzz: unknown option '$argument'" ;;
+        esac
+    done
+    [[ "${2:-60}" =~ ^[0-9]+$ ]] || refuse fuzz "fuzz: SECONDS is '$2', not a whole number"
     [ "$qt" = 5 ] || echo "$0: the fuzzers are built on Qt 5, in $fuzz_build" >&2
     qt=5
     install_missing import dev
@@ -299,13 +419,18 @@ fuzz)
     run_fuzzers "${2:-60}" "${@:3}"
     ;;
 soak)
+    takes_nothing soak "${@:2}"
     install_missing import dev
     configure release "$build"
     cmake --build "$build" --parallel
-    with_display env MESHALON_SOAK=1 ctest --test-dir "$build" -L '^soak$' --verbose
+    with_display env MESHALON_SOAK=1 ctest --test-dir "$build" -L '^soak$' --no-tests=error \
+        --verbose
+    ;;
+"")
+    echo "$(usage | head -n 1); try '$0 --help'" >&2
+    exit 2
     ;;
 *)
-    echo "usage: [MESHALON_QT=5|6] $0 run|test [GROUP...]|view [IMPORTER OPTIONS] MODEL|sanitize|fuzz [SECONDS [NAME...]]|soak" >&2
-    exit 2
+    refuse "" "unknown command '$1'"
     ;;
 esac

@@ -1,7 +1,8 @@
 // meshalon-screenshot: starts the real main window as the program does, optionally turns the
 // sliders or ticks "Wireframe", lets a few frames pass and saves the window as a PNG.
 //   meshalon-screenshot [--wireframe] [--x D] [--y D] [--z D] [--d V] [--size WxH] <output.png>
-// The window is 800 x 600, as the program opens it, unless --size says otherwise.
+// The window is 800 x 600, as the program opens it, unless --size asks for a larger one; its
+// minimum size is the start-up size, so a smaller one is refused rather than written larger.
 
 #include "app/MainWindow.h"
 #include "mesh/QtCompat.h"
@@ -60,7 +61,8 @@ int main(int argc, char* argv[]) {
     const QStringList sliders{"x", "y", "z", "d"};
     for (const QString& name : sliders)
         parser.addOption({name, "Move slider " + name + " to <value> first.", "value"});
-    const QCommandLineOption size("size", "Window size instead of 800x600.", "WxH", "800x600");
+    const QCommandLineOption size("size", "Window size, at least the start-up 800x600.", "WxH",
+                                  "800x600");
     parser.addOption(size);
     parser.addPositionalArgument("output", "The PNG file to write.");
     parser.process(application);
@@ -76,11 +78,24 @@ int main(int argc, char* argv[]) {
     }
 
     MainWindow window;
-    window.resize(width, height);
+    const QSize wanted(width, height);
+    if (width < window.minimumWidth() || height < window.minimumHeight()) {
+        std::fprintf(stderr,
+                     "meshalon-screenshot: --size %dx%d is below the window's minimum %dx%d\n",
+                     width, height, window.minimumWidth(), window.minimumHeight());
+        return 2;
+    }
+    window.resize(wanted);
     window.show();
     auto* view = window.findChild<QOpenGLWidget*>("openGLWidget");
     if (!view || !waitForFrames(view, framesToWait)) {
         std::fprintf(stderr, "meshalon-screenshot: the view did not draw\n");
+        return 1;
+    }
+    // A window larger than the screen is cut down to it by the window manager or the toolkit.
+    if (window.size() != wanted) {
+        std::fprintf(stderr, "meshalon-screenshot: the window is %dx%d, not the %dx%d asked for\n",
+                     window.width(), window.height(), width, height);
         return 1;
     }
     for (const QString& name : sliders) {
