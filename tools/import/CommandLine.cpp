@@ -25,7 +25,14 @@ constexpr std::size_t helpColumn = 23;
 constexpr std::size_t usageWidth = 80;
 
 const std::vector<std::string> axisNames = {"x", "y", "z", "-x", "-y", "-z"};
-const std::vector<Fit> fits = {Fit::view, Fit::sphere, Fit::height};
+// Each fit, with what the usage says of it.
+const std::vector<std::pair<Fit, const char*>> fits = {
+    {Fit::view, "makes the larger of its width and height 1.0, so that all of it shows as it "
+                "first faces the viewer"},
+    {Fit::sphere, "puts the vertex farthest from the centre 0.5 from it, so that no turn of the "
+                  "sliders takes a part out of the view"},
+    {Fit::height, "makes it 1.0 high, whatever its width"},
+};
 
 std::string quoted(const std::string& value) {
     return "\"" + value + "\"";
@@ -47,7 +54,7 @@ std::string listed(const std::vector<std::string>& names) {
 
 std::vector<std::string> fitNames() {
     std::vector<std::string> names;
-    for (const Fit fit : fits)
+    for (const auto& [fit, unused] : fits)
         names.emplace_back(nameOf(fit));
     return names;
 }
@@ -79,23 +86,10 @@ CLI::Validator positive(const std::string& unit) {
 }
 
 std::string fitHelp() {
-    const auto what = [](Fit fit) {
-        switch (fit) {
-        case Fit::view:
-            return "makes the larger of its width and height 1.0, so that all of it shows as it "
-                   "first faces the viewer";
-        case Fit::sphere:
-            return "puts the vertex farthest from the centre 0.5 from it, so that no turn of the "
-                   "sliders takes a part out of the view";
-        case Fit::height:
-            break;
-        }
-        return "makes it 1.0 high, whatever its width";
-    };
     std::string text = "how the model is scaled into the view:";
-    for (const Fit fit : fits)
-        text += std::string(fit == fits.front() ? " " : "; ") + nameOf(fit) +
-                (fit == defaults.fit ? " (default) " : " ") + what(fit);
+    for (const auto& [fit, what] : fits)
+        text += std::string(fit == fits.front().first ? " " : "; ") + nameOf(fit) +
+                (fit == defaults.fit ? " (default) " : " ") + what;
     return text;
 }
 
