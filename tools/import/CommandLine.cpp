@@ -139,29 +139,34 @@ CLI::Option* declareOptions(CLI::App& app, ImportOptions& options) {
                        ? "takes " + std::string(gigabyteRange) + " gigabytes, not " + quoted(value)
                        : "";
         }));
-    app.add_flag_callback(
-        "--allow-outside", [&options] { options.allowOutside = true; },
-        "let the model name files outside its folder and its subfolders");
+    app.add_flag("--allow-outside", options.allowOutside,
+                 "let the model name files outside its folder and its subfolders");
     return app.add_flag("-h,--help", "print the usage and exit");
 }
 
-// CLI11 takes the argument after "--up=" as its value, where GNU's reading is an empty value:
-// such an argument is given to CLI11 as "--up" and "".
-std::vector<std::string> argumentsOf(const CLI::App& app, int argc, const char* const argv[]) {
+// argv without the program, read for the two uses of "=" that CLI11 reads otherwise than GNU:
+// a flag's value, which CLI11 takes ("--help=yes"), is a complaint; and an empty value, after
+// which CLI11 takes the next argument ("--up= a.obj"), is given to it as "--up" and "".
+std::vector<std::string> argumentsOf(const CLI::App& app, int argc, const char* const argv[],
+                                     std::string& complaint) {
     std::vector<std::string> arguments;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         optionsEnded = optionsEnded || argument == "--";
-        const bool emptyValue = !optionsEnded && argument.rfind("--", 0) == 0 &&
-                                argument.size() > 3 && argument.back() == '=';
-        const std::string name = argument.substr(0, argument.size() - 1);
-        const CLI::Option* option = emptyValue ? app.get_option_no_throw(name) : nullptr;
-        if (option != nullptr && option->get_type_size() != 0) {
-            arguments.push_back(name);
+        const std::size_t equals = argument.find('=');
+        const CLI::Option* option =
+            !optionsEnded && argument.rfind("--", 0) == 0 && equals != std::string::npos
+                ? app.get_option_no_throw(argument.substr(0, equals))
+                : nullptr;
+        arguments.push_back(argument);
+        const bool flag = option != nullptr && option->get_expected_max() == 0;
+        if (flag && complaint.empty())
+            complaint =
+                option->get_name() + " takes no value, not " + quoted(argument.substr(equals + 1));
+        if (option != nullptr && !flag && equals + 1 == argument.size()) {
+            arguments.back().pop_back();
             arguments.emplace_back();
-        } else {
-            arguments.push_back(argument);
         }
     }
     return arguments;
@@ -219,7 +224,7 @@ public:
     }
 
     std::string make_option_opts(const CLI::Option* option) const override {
-        return option->get_type_size() == 0 ? "" : " " + option->get_type_name();
+        return option->get_expected_max() == 0 ? "" : " " + option->get_type_name();
     }
 
     std::string make_option_desc(const CLI::Option* option) const override {
@@ -248,7 +253,8 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
     std::vector<std::string> operands;
     app.add_option("operands", operands);
 
-    const std::vector<std::string> arguments = argumentsOf(app, argc, argv);
+    std::string valueComplaint;
+    const std::vector<std::string> arguments = argumentsOf(app, argc, argv, valueComplaint);
     std::string parseComplaint;
     try {
         app.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
@@ -266,12 +272,10 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
     // An unknown option first: it may have taken the place of a value.
     if (const std::string unknown = unknownOption(app, arguments); !unknown.empty())
         return wrong(line, unknown);
+    if (!valueComplaint.empty())
+        return wrong(line, valueComplaint);
     if (!parseComplaint.empty())
         return wrong(line, parseComplaint);
-    // CLI11 takes "--help=yes" for a yes.
-    for (const std::string& given : help->results())
-        if (given != "true")
-            return wrong(line, "--help takes no value, not " + quoted(given));
     if (help->count() > 0) {
         line.kind = CommandLine::Kind::help;
         return line;

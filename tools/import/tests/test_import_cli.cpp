@@ -214,7 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{{"a.obj", "--memory", "2", "out"}, "unknown option --memory"},
         // An unknown option first, though a value after it is wrong too.
         WrongCase{{"--fit", "box", "--colour", "a.obj", "out"}, "unknown option --colour"},
+        // A flag takes no value, not even one CLI11 would read as yes.
         WrongCase{{"--help=yes"}, "--help takes no value, not \"yes\""},
+        WrongCase{{"--help=true"}, "--help takes no value, not \"true\""},
+        WrongCase{{"--help="}, "--help takes no value, not \"\""},
+        WrongCase{{"a.obj", "out", "--allow-outside=1"},
+                  "--allow-outside takes no value, not \"1\""},
         WrongCase{{"a.obj", "out", "--stall-timeout"}, "--stall-timeout needs a value"},
         // After "--" everything is an operand.
         WrongCase{{"--", "-q", "a.obj", "out"}, "expected MODEL and OUTPUT_DIR, got 3 arguments"},
