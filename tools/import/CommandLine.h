@@ -1,6 +1,7 @@
 #pragma once
 
-// meshalon-import's command line: its options, their parsing and its usage.
+// meshalon-import's command line: its options, their checks and complaints, and its usage. CLI11
+// parses; the defaults shown are those of a default ImportOptions.
 
 #include "tools/import/ModelImport.h"
 
@@ -17,9 +18,9 @@ struct CommandLine {
     ImportOptions options;
 };
 
-CommandLine parseCommandLine(int argc, char* argv[]);
+CommandLine parseCommandLine(int argc, const char* const argv[]);
 
-// As --help and a wrong command line print it, with programName in it.
+// What --help prints, with programName in it.
 std::string usageText(const std::string& programName);
 
 } // namespace meshalon_import

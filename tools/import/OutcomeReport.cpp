@@ -1,23 +1,15 @@
 #include "tools/import/OutcomeReport.h"
 
 #include "tools/import/OneLine.h"
-#include "tools/import/StandardError.h"
-#include "tools/import/WholeWrite.h"
 #include "tools/process/StopSignals.h"
 
 #include <csignal>
 #include <cstring>
 #include <sstream>
-#include <unistd.h>
 
 namespace meshalon_import {
 
 namespace {
-
-// Exit statuses beside 0, the signals' and a wrong command line's (2).
-constexpr int notImported = 1;
-constexpr int notWritten = 3;
-constexpr int notReported = 4;
 
 std::string counted(std::size_t count, const char* noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
@@ -66,50 +58,50 @@ OutcomeReport::OutcomeReport(std::string programName, std::string model, std::st
     , output(std::move(output))
     , fit(fit) {}
 
-void OutcomeReport::sayError(const std::string& about, const std::string& what) const {
-    StandardError::write(oneLine(programName + ": " + about + ": " + what) + "\n");
+std::string OutcomeReport::errorLine(const std::string& about, const std::string& what) const {
+    return oneLine(programName + ": " + about + ": " + what) + "\n";
 }
 
-int OutcomeReport::operator()(const Imported& end) const {
+Ending OutcomeReport::onStandardError(const std::string& about, const std::string& what,
+                                      int status) const {
+    return Ending{errorLine(about, what), false, status};
+}
+
+Ending OutcomeReport::operator()(const Imported& end) const {
     const ImportedMesh& imported = end.imported;
     const BoundingBox box = boundingBoxOf(imported.mesh.vertices);
     // Three vertices at least, but there may be a single triangle.
-    const std::string summary =
-        oneLine(programName + ": " + output + ": " + std::to_string(imported.mesh.vertices.size()) +
-                " vertices, " + counted(imported.mesh.triangles.size(), "triangle") +
-                "; bounding box " + point(imported.sourceBox.min) + " to " +
-                point(imported.sourceBox.max) + ", written as " + point(box.min) + " to " +
-                point(box.max) + fitted(fit, box) + leftOutNote(imported.leftOut) +
-                earlierNote(end.earlier)) +
-        "\n";
-    const int failure = writeWhole(STDOUT_FILENO, summary);
-    if (process::StopSignals::pending() != 0) {
-        sayError(output, "stopped by " + signalText(process::StopSignals::pending()) +
-                             " after the new pair was put in place");
-        process::StopSignals::endByPendingSignal();
-    }
-    if (failure != 0) {
-        sayError(output, std::string("the new pair is in place, but standard output cannot be "
-                                     "written: ") +
-                             std::strerror(failure));
-        return notReported;
-    }
-    // A progress line lost on the way: the pair is in place, but not all was said.
-    return StandardError::failed() ? notReported : 0;
+    return Ending{oneLine(programName + ": " + output + ": " +
+                          std::to_string(imported.mesh.vertices.size()) + " vertices, " +
+                          counted(imported.mesh.triangles.size(), "triangle") + "; bounding box " +
+                          point(imported.sourceBox.min) + " to " + point(imported.sourceBox.max) +
+                          ", written as " + point(box.min) + " to " + point(box.max) +
+                          fitted(fit, box) + leftOutNote(imported.leftOut) +
+                          earlierNote(end.earlier)) +
+                      "\n",
+                  true, exitStatus::imported};
 }
 
-int OutcomeReport::operator()(const Refusal& end) const {
-    sayError(end.file, end.reason);
-    return notImported;
+Ending OutcomeReport::lineLost(int reason) const {
+    return onStandardError(output,
+                           std::string("the new pair is in place, but standard output cannot be "
+                                       "written: ") +
+                               std::strerror(reason),
+                           exitStatus::notReported);
 }
 
-int OutcomeReport::operator()(const ReaderFailure& end) const {
-    sayError(model, std::visit([](const auto& failure) { return failureText(failure); }, end) +
-                        leftAsItWas());
-    return notImported;
+Ending OutcomeReport::operator()(const Refusal& end) const {
+    return onStandardError(end.file, end.reason, exitStatus::notImported);
 }
 
-int OutcomeReport::operator()(const WriteFailed& end) const {
+Ending OutcomeReport::operator()(const ReaderFailure& end) const {
+    return onStandardError(
+        model,
+        std::visit([](const auto& failure) { return failureText(failure); }, end) + leftAsItWas(),
+        exitStatus::notImported);
+}
+
+Ending OutcomeReport::operator()(const WriteFailed& end) const {
     const pairwriter::PairWriteResult& writing = end.writing;
     std::string state = leftAsItWas();
     if (writing.leftUnfinished)
@@ -117,16 +109,19 @@ int OutcomeReport::operator()(const WriteFailed& end) const {
                 " is left unfinished, and the next import into it finishes it";
     else if (writing.newPairInPlace)
         state = "; the new pair is in place, but perhaps not yet on the disk";
-    sayError(writing.path, writing.reason + state + earlierNote(writing.earlier));
-    return notWritten;
+    return onStandardError(writing.path, writing.reason + state + earlierNote(writing.earlier),
+                           exitStatus::notWritten);
 }
 
-int OutcomeReport::operator()(const ImportStopped& end) const {
-    sayError(output,
-             "stopped by " + signalText(end.signal) +
-                 (end.newPairInPlace ? " after the new pair was put in place" : leftAsItWas()) +
-                 earlierNote(end.earlier));
-    process::StopSignals::endByPendingSignal();
+Ending OutcomeReport::operator()(const ImportStopped& end) const {
+    Ending ending = onStandardError(
+        output,
+        "stopped by " + signalText(end.signal) +
+            (end.newPairInPlace ? " after the new pair was put in place" : leftAsItWas()) +
+            earlierNote(end.earlier),
+        128 + end.signal);
+    ending.signal = end.signal;
+    return ending;
 }
 
 std::string OutcomeReport::failureText(const ReaderCrashed& failure) {

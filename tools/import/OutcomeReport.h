@@ -8,21 +8,39 @@
 
 namespace meshalon_import {
 
-// What meshalon-import says as it ends, in one line, and the exit status it ends with: one
-// function a kind of end, called by std::visit on ImportOutcome::end.
+// meshalon-import's exit statuses, besides the signals' 128+N.
+namespace exitStatus {
+inline constexpr int imported = 0;
+inline constexpr int notImported = 1;
+inline constexpr int wrongCommandLine = 2;
+inline constexpr int notWritten = 3;
+inline constexpr int notReported = 4; // the pair is in place, but a line about it was lost
+} // namespace exitStatus
+
+// The one line an import ends with, and how it ends.
+struct Ending {
+    std::string line;              // with its line end, every control character escaped
+    bool onStandardOutput = false; // only for the pair in place
+    int status = exitStatus::imported;
+    int signal = 0; // not 0: the process is to end by this signal, with no status
+};
+
+// What meshalon-import says as it ends, in one line, and how it ends: one function a kind of end,
+// called by std::visit on ImportOutcome::end. It writes nothing; main writes and ends.
 class OutcomeReport {
 public:
     OutcomeReport(std::string programName, std::string model, std::string output, Fit fit);
 
-    // "meshalon-import: about: what" on standard error, as one line.
-    void sayError(const std::string& about, const std::string& what) const;
+    // "meshalon-import: about: what", as one line with its line end.
+    std::string errorLine(const std::string& about, const std::string& what) const;
 
-    int operator()(const Imported& end) const;
-    int operator()(const Refusal& end) const;
-    int operator()(const ReaderFailure& end) const;
-    int operator()(const WriteFailed& end) const;
-    // Ends the process by the signal, as it would have ended without the importer's cleaning up.
-    [[noreturn]] int operator()(const ImportStopped& end) const;
+    Ending operator()(const Imported& end) const;
+    Ending operator()(const Refusal& end) const;
+    Ending operator()(const ReaderFailure& end) const;
+    Ending operator()(const WriteFailed& end) const;
+    Ending operator()(const ImportStopped& end) const;
+    // The pair is in place, but its line could not be written (reason an errno value).
+    Ending lineLost(int reason) const;
 
     // How the reading child failed, one function a kind.
     static std::string failureText(const ReaderCrashed& failure);
@@ -34,6 +52,7 @@ public:
     static std::string failureText(const ReaderNotStarted& failure);
 
 private:
+    Ending onStandardError(const std::string& about, const std::string& what, int status) const;
     std::string earlierNote(pairwriter::EarlierReplacement earlier) const;
     std::string leftAsItWas() const;
 

@@ -4,7 +4,7 @@
 
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
-#include "tools/import/OptionTable.h"
+#include "tools/import/CommandLine.h"
 #include "tools/import/tests/ImportTestSupport.h"
 #include "tools/meshtext/MeshText.h"
 #include "tools/pairwriter/ContentChecksum.h"
@@ -94,14 +94,53 @@ std::string sheetStl(int rows) {
     return stl;
 }
 
-TEST(Cli, HelpGoesToStandardOutput) {
+std::string shortNumber(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+TEST(Cli, HelpGoesToStandardOutputWithTheDefaultsOfTheOptions) {
+    for (const char* help : {"--help", "-h", "-hh"}) {
+        const ImporterRun run = runImporter({help, "--colour"});
+        EXPECT_EQ(run.exitCode, 2) << help << " with an unknown option";
+        const ImporterRun alone = runImporter({"a.obj", help});
+        EXPECT_EQ(alone.exitCode, 0) << help;
+        EXPECT_EQ(alone.out.rfind("Usage: meshalon-import [OPTIONS] MODEL OUTPUT_DIR\n", 0), 0u)
+            << alone.out;
+        EXPECT_TRUE(alone.err.empty()) << alone.err;
+    }
     const ImporterRun run = runImporter({"--help"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out.rfind("Usage: meshalon-import [OPTIONS] MODEL OUTPUT_DIR\n", 0), 0u)
-        << run.out;
-    EXPECT_NE(run.out.find("--up AXIS"), std::string::npos);
-    EXPECT_NE(run.out.find("\n  --fit FIT            how the model is scaled"), std::string::npos);
-    EXPECT_TRUE(run.err.empty());
+    // Each entry on one line: its help's lines joined.
+    const std::string continued = "\n" + std::string(23, ' ');
+    std::string entries = run.out;
+    for (std::size_t at; (at = entries.find(continued)) != std::string::npos;)
+        entries.replace(at, continued.size(), " ");
+    const meshalon_import::ReadBounds bounds;
+    for (const std::string& entry :
+         {std::string(
+              "\n  --up AXIS            the model's axis that points up: x, y, z, -x, -y or "
+              "-z (default y; STL and most CAD and scanner output: z)\n"),
+          std::string("\n  --fit FIT            how the model is scaled into the view: view "
+                      "(default) makes the larger of"),
+          "\n  --stall-timeout SECONDS end the reading process when it gets no further for "
+          "SECONDS (default " +
+              shortNumber(bounds.stallSeconds) + ")\n",
+          "\n  --time-limit SECONDS end the reading process when it has run for SECONDS, however "
+          "far it gets (default " +
+              shortNumber(bounds.timeLimitSeconds) + ")\n",
+          "\n  --memory-limit GB    end the reading process when it holds more than GB gigabytes, "
+          "0.001 (one megabyte) to 1e9 (default: " +
+              std::to_string(bounds.perFileByte) +
+              " bytes for each byte of the model's files, "
+              "at least " +
+              shortNumber(double(bounds.floor) / 1e9) + " GB)\n",
+          std::string("\n  --allow-outside      let the model name files outside its folder and "
+                      "its subfolders\n"),
+          std::string("\n  -h, --help           print the usage and exit\n")})
+        EXPECT_NE(entries.find(entry), std::string::npos) << entry << "\nnot in\n" << run.out;
+    EXPECT_EQ(run.out.find("\n  --", run.out.find("\n  -h, --help")), std::string::npos)
+        << "an option after --help";
 }
 
 struct WrongCase {
@@ -111,12 +150,12 @@ struct WrongCase {
 
 class WrongArguments : public testing::TestWithParam<WrongCase> {};
 
-TEST_P(WrongArguments, GiveTheUsageAndExitStatusTwo) {
+// The complaint and where to look, in one line; the usage only for --help.
+TEST_P(WrongArguments, SayWhatIsWrongInOneLineWithExitStatusTwo) {
     const ImporterRun run = runImporter(GetParam().arguments);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err.rfind(std::string("meshalon-import: ") + GetParam().complaint + "\n", 0), 0u)
-        << run.err;
-    EXPECT_NE(run.err.find("Usage: meshalon-import [OPTIONS] MODEL OUTPUT_DIR"), std::string::npos);
+    EXPECT_EQ(run.err, std::string("meshalon-import: ") + GetParam().complaint +
+                           "; try 'meshalon-import --help'\n");
     EXPECT_TRUE(run.out.empty());
 }
 
@@ -129,19 +168,43 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{{"--up", "w", "a.obj", "out"}, "--up takes x, y, z, -x, -y or -z, not \"w\""},
         WrongCase{{"a.obj", "out", "--up"}, "--up needs a value"},
         WrongCase{{"--colour", "a.obj", "out"}, "unknown option --colour"},
+        WrongCase{{"--fti", "a.obj", "out"}, "unknown option --fti"},
         WrongCase{{"--stall-timeout", "0", "a.obj", "out"},
                   "--stall-timeout takes a number of seconds, not \"0\""},
+        WrongCase{{"--stall-timeout", "inf", "a.obj", "out"},
+                  "--stall-timeout takes a number of seconds, not \"inf\""},
+        WrongCase{{"--stall-timeout=-1", "a.obj", "out"},
+                  "--stall-timeout takes a number of seconds, not \"-1\""},
+        WrongCase{{"--time-limit", "0", "a.obj", "out"},
+                  "--time-limit takes a number of seconds, not \"0\""},
+        WrongCase{{"--time-limit=lots", "a.obj", "out"},
+                  "--time-limit takes a number of seconds, not \"lots\""},
+        WrongCase{{"--time-limit", "1e400", "a.obj", "out"},
+                  "--time-limit takes a number of seconds, not \"1e400\""},
+        WrongCase{{"--time-limit", "nan", "a.obj", "out"},
+                  "--time-limit takes a number of seconds, not \"nan\""},
+        WrongCase{{"a.obj", "out", "--time-limit"}, "--time-limit needs a value"},
         WrongCase{{"--memory-limit=lots", "a.obj", "out"},
                   "--memory-limit takes a number of gigabytes, not \"lots\""},
-        // Below a megabyte was once the default bound, silently.
+        // Below a megabyte was once the default bound, silently; just outside each end.
         WrongCase{{"--memory-limit", "1e-10", "a.obj", "out"},
                   "--memory-limit takes 0.001 (one megabyte) to 1e9 gigabytes, not \"1e-10\""},
+        WrongCase{{"--memory-limit", "0.0009999999", "a.obj", "out"},
+                  "--memory-limit takes 0.001 (one megabyte) to 1e9 gigabytes, not "
+                  "\"0.0009999999\""},
+        WrongCase{{"--memory-limit", "1000000001", "a.obj", "out"},
+                  "--memory-limit takes 0.001 (one megabyte) to 1e9 gigabytes, not "
+                  "\"1000000001\""},
         WrongCase{{"--memory-limit", "2e9", "a.obj", "out"},
                   "--memory-limit takes 0.001 (one megabyte) to 1e9 gigabytes, not \"2e9\""},
         WrongCase{{"--fit", "box", "a.obj", "out"},
                   "--fit takes view, sphere or height, not \"box\""},
         WrongCase{{"a.obj", "out", "--fit"}, "--fit needs a value"},
         WrongCase{{"--up="}, "--up takes x, y, z, -x, -y or -z, not \"\""},
+        WrongCase{{"--up=", "a.obj", "out"}, "--up takes x, y, z, -x, -y or -z, not \"\""},
+        // Each value is checked, not only the one that counts.
+        WrongCase{{"--fit=box", "--fit=view", "a.obj", "out"},
+                  "--fit takes view, sphere or height, not \"box\""},
         // What the user typed is named, wherever it stands and however it is written.
         WrongCase{{"-qq", "a", "b"}, "unknown option -q in -qq"},
         WrongCase{{"-hq", "a", "b"}, "unknown option -q in -hq"},
@@ -149,7 +212,14 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{{"a.stl", "out", "-z"}, "unknown option -z"},
         WrongCase{{"--colour=red", "a.obj", "out"}, "unknown option --colour=red"},
         WrongCase{{"a.obj", "--memory", "2", "out"}, "unknown option --memory"},
+        // An unknown option first, though a value after it is wrong too.
+        WrongCase{{"--fit", "box", "--colour", "a.obj", "out"}, "unknown option --colour"},
+        // A flag takes no value, not even one CLI11 would read as yes.
         WrongCase{{"--help=yes"}, "--help takes no value, not \"yes\""},
+        WrongCase{{"--help=true"}, "--help takes no value, not \"true\""},
+        WrongCase{{"--help="}, "--help takes no value, not \"\""},
+        WrongCase{{"a.obj", "out", "--allow-outside=1"},
+                  "--allow-outside takes no value, not \"1\""},
         WrongCase{{"a.obj", "out", "--stall-timeout"}, "--stall-timeout needs a value"},
         // After "--" everything is an operand.
         WrongCase{{"--", "-q", "a.obj", "out"}, "expected MODEL and OUTPUT_DIR, got 3 arguments"},
@@ -159,28 +229,89 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{{"--up", "z\nx", "a.obj", "out"},
                   "--up takes x, y, z, -x, -y or -z, not \"z\\nx\""}));
 
-// The importer has no short option with a value; the table takes one as getopt does.
-TEST(OptionTable, TakesAShortOptionsValueFromItsClusterOrTheNextArgument) {
-    std::vector<std::string> taken;
-    const meshalon_import::OptionTable table({
-        {"out", 'o', "FILE", "where",
-         [&taken](const std::string& value) {
-             taken.push_back("o=" + value);
-             return std::string();
-         }},
-        {"verbose", 'v', "", "say more",
-         [&taken](const std::string&) {
-             taken.push_back("v");
-             return std::string();
-         }},
-    });
-    const auto parsed = table.parse({"-ofile", "a", "-vo", "next", "-", "-vvoX", "--", "-v"});
-    EXPECT_EQ(parsed.complaint, "");
-    EXPECT_EQ(taken, (std::vector<std::string>{"o=file", "v", "o=next", "v", "v", "o=X"}));
-    EXPECT_EQ(parsed.operands, (std::vector<std::string>{"a", "-", "-v"}));
-    EXPECT_EQ(table.parse({"a", "-vo"}).complaint, "-o needs a value");
-    EXPECT_EQ(table.usage(), "  -o, --out FILE       where\n  -v, --verbose        say more\n");
+struct AcceptedCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::function<void(meshalon_import::ImportOptions&)> expect; // from the defaults
+    std::string model = "a.obj";
+    std::string output = "out";
+};
+
+void PrintTo(const AcceptedCase& accepted, std::ostream* out) {
+    *out << accepted.name;
 }
+
+class AcceptedArguments : public testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedArguments, SetTheirFieldsAndLeaveTheRestAtTheirDefaults) {
+    std::vector<const char*> argv{"meshalon-import"};
+    for (const std::string& argument : GetParam().arguments)
+        argv.push_back(argument.c_str());
+    const meshalon_import::CommandLine line =
+        meshalon_import::parseCommandLine(int(argv.size()), argv.data());
+
+    ASSERT_EQ(line.kind, meshalon_import::CommandLine::Kind::import) << line.complaint;
+    EXPECT_EQ(line.model, GetParam().model);
+    EXPECT_EQ(line.output, GetParam().output);
+    meshalon_import::ImportOptions expected;
+    GetParam().expect(expected);
+    const meshalon_import::ImportOptions& options = line.options;
+    EXPECT_EQ(options.up, expected.up);
+    EXPECT_EQ(options.fit, expected.fit);
+    EXPECT_EQ(options.bounds.stallSeconds, expected.bounds.stallSeconds);
+    EXPECT_EQ(options.bounds.timeLimitSeconds, expected.bounds.timeLimitSeconds);
+    EXPECT_EQ(options.bounds.fixed, expected.bounds.fixed);
+    EXPECT_EQ(options.bounds.floor, expected.bounds.floor);
+    EXPECT_EQ(options.bounds.perFileByte, expected.bounds.perFileByte);
+    EXPECT_EQ(options.allowOutside, expected.allowOutside);
+}
+
+using meshalon_import::Fit;
+using meshalon_import::ImportOptions;
+using meshalon_import::UpAxis;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, AcceptedArguments,
+    testing::Values(
+        AcceptedCase{"Defaults", {"a.obj", "out"}, [](ImportOptions&) {}},
+        // The limits themselves, the lowest documented first.
+        AcceptedCase{"LeastMemory",
+                     {"--memory-limit", "0.001", "a.obj", "out"},
+                     [](ImportOptions& o) { o.bounds.fixed = 1'000'000; }},
+        AcceptedCase{"MostMemory",
+                     {"--memory-limit=1e9", "a.obj", "out"},
+                     [](ImportOptions& o) { o.bounds.fixed = 1'000'000'000'000'000'000; }},
+        AcceptedCase{"ShortTimes",
+                     {"--stall-timeout", "1e-9", "--time-limit=0.5", "a.obj", "out"},
+                     [](ImportOptions& o) {
+                         o.bounds.stallSeconds = 1e-9;
+                         o.bounds.timeLimitSeconds = 0.5;
+                     }},
+        AcceptedCase{"LongTimes",
+                     {"a.obj", "--time-limit", "1e300", "out", "--stall-timeout=86400"},
+                     [](ImportOptions& o) {
+                         o.bounds.stallSeconds = 86400;
+                         o.bounds.timeLimitSeconds = 1e300;
+                     }},
+        // A value that starts with a minus is still the value.
+        AcceptedCase{"MinusAxis",
+                     {"--up", "-Z", "--fit", "sphere", "--allow-outside", "a.obj", "out"},
+                     [](ImportOptions& o) {
+                         o.up = UpAxis::minusZ;
+                         o.fit = Fit::sphere;
+                         o.allowOutside = true;
+                     }},
+        // The last of an option given twice counts.
+        AcceptedCase{"LastCounts",
+                     {"--fit=height", "--up", "x", "a.obj", "--up=z", "out", "--fit", "view"},
+                     [](ImportOptions& o) { o.up = UpAxis::z; }},
+        // "-" is an operand; after "--" an option's name is too.
+        AcceptedCase{"DashAndOperandsLikeOptions",
+                     {"--up", "x", "--", "-", "--up"},
+                     [](ImportOptions& o) { o.up = UpAxis::x; },
+                     "-",
+                     "--up"}),
+    [](const testing::TestParamInfo<AcceptedCase>& info) { return info.param.name; });
 
 TEST(Cli, WritesThePairWithTheViewersLineEndsIntoANewFolderAndSaysWhatItWrote) {
     TemporaryFolder folder;
@@ -213,8 +344,9 @@ TEST(Cli, WritesThePairWithTheViewersLineEndsIntoANewFolderAndSaysWhatItWrote) {
 // The way tools/dev.sh view calls it: the options first, then the two operands.
 TEST(Cli, TakesItsOptionsBeforeTheOperands) {
     TemporaryFolder folder;
-    const ImporterRun run = runImporter({"--up", "z", "--stall-timeout=30", "--memory-limit", "1.5",
-                                         fixture("tower-z-up.stl"), folder / "tower"});
+    const ImporterRun run =
+        runImporter({"--up", "z", "--stall-timeout=30", "--memory-limit", "1.5", "--time-limit=120",
+                     fixture("tower-z-up.stl"), folder / "tower"});
 
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "meshalon-import: " + (folder / "tower") +
