@@ -3,8 +3,8 @@
 #include "tools/import/ImportError.h"
 #include "tools/import/ModelReader.h"
 #include "tools/import/ReaderProcess.h"
-#include "tools/import/SceneMerger.h"
-#include "tools/import/WrittenJoin.h"
+#include "tools/import/Merge.h"
+#include "tools/import/Fit.h"
 
 #include <assimp/scene.h>
 

@@ -1,7 +1,7 @@
 // mergeScene on scenes built in memory, the way assimp (or a fuzzer) hands them over.
 
 #include "tools/import/ImportError.h"
-#include "tools/import/SceneMerger.h"
+#include "tools/import/Merge.h"
 
 #include <assimp/scene.h>
 #include <gtest/gtest.h>

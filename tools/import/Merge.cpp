@@ -1,14 +1,15 @@
-#include "tools/import/SceneMerger.h"
+#include "tools/import/Merge.h"
 
 #include "tools/import/ImportError.h"
 #include "tools/import/SharedProgress.h"
+#include "tools/import/Weld.h"
 
 #include <assimp/scene.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -59,27 +60,23 @@ bool samePosition(const meshtext::Point& a, const meshtext::Point& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-std::uint64_t bitsOf(double value) {
-    value += 0.0; // -0 into 0, which compares equal to it
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
+// The weld joins vertices equal bit for bit, where the merge joins positions that compare
+// equal: -0 becomes 0, and a coordinate that is not a number, which equals nothing, carries a
+// number of its own, so that no two are alike. Its text stays "nan" or "-nan".
+meshtext::Point weldable(meshtext::Point p, std::uint64_t number) {
+    for (double* coordinate : {&p.x, &p.y, &p.z}) {
+        *coordinate += 0.0;
+        if (std::isnan(*coordinate)) {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, coordinate, sizeof bits);
+            // Sign, exponent and quiet bit kept; 2^51 numbers.
+            bits =
+                (bits & 0xfff8000000000000u) | 0x0008000000000000u | (number & 0x0007ffffffffffffu);
+            std::memcpy(coordinate, &bits, sizeof bits);
+        }
+    }
+    return p;
 }
-
-struct PositionHash {
-    std::size_t operator()(const meshtext::Point& p) const {
-        std::uint64_t h = bitsOf(p.x) * 0x9e3779b97f4a7c15u;
-        h = (h ^ (h >> 29) ^ bitsOf(p.y)) * 0xbf58476d1ce4e5b9u;
-        h = (h ^ (h >> 32) ^ bitsOf(p.z)) * 0x94d049bb133111ebu;
-        return std::size_t(h ^ (h >> 31));
-    }
-};
-
-struct SamePosition {
-    bool operator()(const meshtext::Point& a, const meshtext::Point& b) const {
-        return samePosition(a, b);
-    }
-};
 
 class Merger {
 public:
@@ -91,7 +88,6 @@ public:
             return;
         // Which vertex of the result each of this mesh's vertices became, if any yet.
         newIndex.assign(mesh.mNumVertices, notTaken);
-        vertexAt.reserve(vertexAt.size() + mesh.mNumVertices / 2);
         for (unsigned int f = 0; f < mesh.mNumFaces; ++f) {
             if (f % facesPerStep == 0)
                 SharedProgress::advance();
@@ -102,9 +98,8 @@ public:
             meshtext::Point position[3];
             for (int i = 0; i < 3; ++i) {
                 if (corner[i] >= mesh.mNumVertices)
-                    throw ImportError("a face refers to vertex " + std::to_string(corner[i]) +
-                                      " of a mesh with " + std::to_string(mesh.mNumVertices) +
-                                      " vertices");
+                    refuse("a face refers to vertex " + std::to_string(corner[i]) +
+                           " of a mesh with " + std::to_string(mesh.mNumVertices) + " vertices");
                 const std::uint32_t taken = newIndex[corner[i]];
                 position[i] = taken == notTaken ? placement.apply(mesh.mVertices[corner[i]])
                                                 : result.vertices[taken];
@@ -119,33 +114,59 @@ public:
             triangle.c = take(corner[2], position[2]);
             result.triangles.push_back(triangle);
         }
+        // Joined whenever the vertices have doubled, so that a mesh placed many times in one
+        // place is held about once.
+        if (result.vertices.size() >= 2 * joinedCount)
+            join();
     }
 
-    TriangleMesh result;
+    // Ends the merge: every vertex in one place one vertex.
+    TriangleMesh done() {
+        join();
+        return std::move(result);
+    }
+
+    // The scene is broken here; but where the vertices had already passed the limit, that is
+    // what the merge meets first.
+    [[noreturn]] void refuse(const std::string& reason) {
+        join();
+        throw ImportError(reason);
+    }
 
 private:
-    // The vertex of the result at that position, made if there is none yet.
+    // The vertex of the result for this mesh's vertex, made if there is none yet.
     std::uint32_t take(unsigned int index, const meshtext::Point& position) {
         std::uint32_t& taken = newIndex[index];
         if (taken != notTaken)
             return taken;
-        const auto found = vertexAt.find(position);
-        if (found != vertexAt.end())
-            return taken = found->second;
-        if (result.vertices.size() >= maxVertices)
-            throw ImportError("has more than " + std::to_string(maxVertices) +
-                              " vertices in its triangles; the index file can address " +
-                              std::to_string(maxVertices));
+        if (result.vertices.size() >= notTaken)
+            tooMany();
         taken = static_cast<std::uint32_t>(result.vertices.size());
-        result.vertices.push_back(position);
-        vertexAt.emplace(position, taken);
+        result.vertices.push_back(weldable(position, ++taking));
         return taken;
     }
 
+    void join() {
+        if (result.vertices.size() == joinedCount)
+            return;
+        joinIdentical(result);
+        joinedCount = result.vertices.size();
+        if (joinedCount > maxVertices)
+            tooMany();
+    }
+
+    [[noreturn]] void tooMany() const {
+        throw ImportError("has more than " + std::to_string(maxVertices) +
+                          " vertices in its triangles; the index file can address " +
+                          std::to_string(maxVertices));
+    }
+
+    TriangleMesh result;
+    std::size_t joinedCount = 0;
+    std::uint64_t taking = 0;
     // Never more than the index type holds, whatever the caller asks for.
     const std::uint64_t maxVertices;
     std::vector<std::uint32_t> newIndex;
-    std::unordered_map<meshtext::Point, std::uint32_t, PositionHash, SamePosition> vertexAt;
 };
 
 } // namespace
@@ -155,7 +176,7 @@ TriangleMesh mergeScene(const aiScene& scene, std::uint64_t maxVertices) {
         maxVertices = notTaken;
     Merger merger(maxVertices);
     if (scene.mRootNode == nullptr)
-        return std::move(merger.result);
+        return merger.done();
 
     // Depth first, children in order, without recursion: a deep tree must not end the program.
     std::vector<std::pair<const aiNode*, Placement>> pending{{scene.mRootNode, Placement{}}};
@@ -164,17 +185,16 @@ TriangleMesh mergeScene(const aiScene& scene, std::uint64_t maxVertices) {
         const auto [node, parentPlacement] = pending.back();
         pending.pop_back();
         if (!visited.insert(node).second)
-            throw ImportError("the scene's node tree reaches node \"" +
-                              std::string(node->mName.C_Str()) + "\" twice");
+            merger.refuse("the scene's node tree reaches node \"" +
+                          std::string(node->mName.C_Str()) + "\" twice");
         const Placement placement = parentPlacement.then(node->mTransformation);
         const unsigned int meshCount = node->mMeshes ? node->mNumMeshes : 0;
         for (unsigned int i = 0; i < meshCount; ++i) {
             const unsigned int meshIndex = node->mMeshes[i];
             if (meshIndex >= scene.mNumMeshes || scene.mMeshes == nullptr ||
                 scene.mMeshes[meshIndex] == nullptr)
-                throw ImportError("node \"" + std::string(node->mName.C_Str()) +
-                                  "\" refers to mesh " + std::to_string(meshIndex) +
-                                  ", which the scene does not have");
+                merger.refuse("node \"" + std::string(node->mName.C_Str()) + "\" refers to mesh " +
+                              std::to_string(meshIndex) + ", which the scene does not have");
             merger.addMesh(*scene.mMeshes[meshIndex], placement);
         }
         const unsigned int childCount = node->mChildren ? node->mNumChildren : 0;
@@ -182,7 +202,7 @@ TriangleMesh mergeScene(const aiScene& scene, std::uint64_t maxVertices) {
             if (const aiNode* child = node->mChildren[i - 1])
                 pending.emplace_back(child, placement);
     }
-    return std::move(merger.result);
+    return merger.done();
 }
 
 } // namespace meshalon_import

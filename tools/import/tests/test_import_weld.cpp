@@ -1,7 +1,7 @@
 // joinAsWritten: vertices joined on the text the vertex file holds, triangles that text
 // collapses dropped, and the vertices left unused with them.
 
-#include "tools/import/WrittenJoin.h"
+#include "tools/import/Weld.h"
 #include "tools/meshtext/MeshText.h"
 
 #include <gtest/gtest.h>
