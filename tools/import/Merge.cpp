@@ -5,6 +5,9 @@
 #include "tools/import/Weld.h"
 
 #include <assimp/scene.h>
+#include <meshoptimizer.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstring>
@@ -36,6 +39,14 @@ struct Placement {
                 result.m[row][column] = sum;
             }
         return result;
+    }
+
+    bool isIdentity() const {
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                if (m[row][column] != (row == column ? 1.0 : 0.0))
+                    return false;
+        return true;
     }
 
     meshtext::Point apply(const aiVector3D& v) const {
@@ -78,6 +89,36 @@ meshtext::Point weldable(meshtext::Point p, std::uint64_t number) {
     return p;
 }
 
+// The mesh's vertices in kinds, those given bit for bit alike, each numbered by its first. A
+// mesh with more vertices than faces gives its triangles corners of their own (STL gives each
+// triangle three): placing and welding every one of them would cost more than this look. A
+// coordinate that is not a number makes its vertex like no other, so such meshes are left to the
+// weld; so are the others.
+struct Kinds {
+    std::vector<unsigned int> of; // nothing: each vertex a kind of its own
+    std::size_t count = 0;
+    bool withMinusZero = false; // -0 and 0 are two kinds but one place
+};
+
+Kinds kindsOf(const aiMesh& mesh) {
+    Kinds kinds;
+    const std::size_t count = mesh.mNumVertices;
+    kinds.count = count;
+    const aiVector3D* vertices = mesh.mVertices;
+    if (count <= mesh.mNumFaces || std::any_of(vertices, vertices + count, [](const aiVector3D& v) {
+            return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z);
+        }))
+        return kinds;
+    kinds.withMinusZero = std::any_of(vertices, vertices + count, [](const aiVector3D& v) {
+        return (v.x == 0 && std::signbit(v.x)) || (v.y == 0 && std::signbit(v.y)) ||
+               (v.z == 0 && std::signbit(v.z));
+    });
+    kinds.of.resize(count);
+    kinds.count = meshopt_generateVertexRemap(kinds.of.data(), nullptr, count, vertices, count,
+                                              sizeof(aiVector3D));
+    return kinds;
+}
+
 class Merger {
 public:
     explicit Merger(std::uint64_t maxVertices)
@@ -86,8 +127,11 @@ public:
     void addMesh(const aiMesh& mesh, const Placement& placement) {
         if (mesh.mNumFaces == 0 || mesh.mFaces == nullptr || mesh.mVertices == nullptr)
             return;
-        // Which vertex of the result each of this mesh's vertices became, if any yet.
-        newIndex.assign(mesh.mNumVertices, notTaken);
+        const Kinds kinds = kindsOf(mesh);
+        const std::vector<unsigned int>& kind = kinds.of;
+        // Which vertex of the result each kind of this mesh's vertices became, if any yet.
+        newIndex.assign(kinds.count, notTaken);
+        const std::size_t before = result.vertices.size();
         for (unsigned int f = 0; f < mesh.mNumFaces; ++f) {
             if (f % facesPerStep == 0)
                 SharedProgress::advance();
@@ -95,12 +139,14 @@ public:
             if (face.mNumIndices != 3 || face.mIndices == nullptr)
                 continue;
             const unsigned int* corner = face.mIndices;
+            unsigned int kindOf[3];
             meshtext::Point position[3];
             for (int i = 0; i < 3; ++i) {
                 if (corner[i] >= mesh.mNumVertices)
                     refuse("a face refers to vertex " + std::to_string(corner[i]) +
                            " of a mesh with " + std::to_string(mesh.mNumVertices) + " vertices");
-                const std::uint32_t taken = newIndex[corner[i]];
+                kindOf[i] = kind.empty() ? corner[i] : kind[corner[i]];
+                const std::uint32_t taken = newIndex[kindOf[i]];
                 position[i] = taken == notTaken ? placement.apply(mesh.mVertices[corner[i]])
                                                 : result.vertices[taken];
             }
@@ -109,11 +155,14 @@ public:
                 samePosition(position[0], position[2]))
                 continue;
             meshtext::Triangle triangle;
-            triangle.a = take(corner[0], position[0]);
-            triangle.b = take(corner[1], position[1]);
-            triangle.c = take(corner[2], position[2]);
+            triangle.a = take(kindOf[0], position[0]);
+            triangle.b = take(kindOf[1], position[1]);
+            triangle.c = take(kindOf[2], position[2]);
             result.triangles.push_back(triangle);
         }
+        // Kinds placed as they are stay apart: the first mesh so placed is joined already.
+        if (before == 0 && !kind.empty() && !kinds.withMinusZero && placement.isIdentity())
+            joined();
         // Joined whenever the vertices have doubled, so that a mesh placed many times in one
         // place is held about once.
         if (result.vertices.size() >= 2 * joinedCount)
@@ -134,9 +183,9 @@ public:
     }
 
 private:
-    // The vertex of the result for this mesh's vertex, made if there is none yet.
-    std::uint32_t take(unsigned int index, const meshtext::Point& position) {
-        std::uint32_t& taken = newIndex[index];
+    // The vertex of the result for this kind of the mesh's vertices, made if there is none yet.
+    std::uint32_t take(unsigned int kind, const meshtext::Point& position) {
+        std::uint32_t& taken = newIndex[kind];
         if (taken != notTaken)
             return taken;
         if (result.vertices.size() >= notTaken)
@@ -150,6 +199,10 @@ private:
         if (result.vertices.size() == joinedCount)
             return;
         joinIdentical(result);
+        joined();
+    }
+
+    void joined() {
         joinedCount = result.vertices.size();
         if (joinedCount > maxVertices)
             tooMany();

@@ -123,6 +123,13 @@ const std::vector<JoinCase> joinCases = {
      true,
      {"0,0.5,0", "0.5,-0.5,0", "-0.5,-0.5,0"},
      {"0,1,2"}},
+    // The first and last corners of the first triangle are written alike: it is a line.
+    {"FirstAndLastCornerJoined",
+     {{{-0.5, -0.5, 0}, {0.5, 0.5, 0}, {-0.5 + 1e-8, -0.5, 0}, {-0.5, 0.5, 0}},
+      {{0, 1, 2}, {0, 1, 3}}},
+     true,
+     {"-0.5,-0.5,0", "0.5,0.5,0", "-0.5,0.5,0"},
+     {"0,1,2"}},
     {"NegativeZeroIsZero",
      {{{-0.0, 0.5, 0}, {0.0, 0.5, 0}, {0.5, -0.5, 0}, {-0.5, -0.5, 0}}, {{0, 2, 3}, {1, 2, 3}}},
      true,
