@@ -91,9 +91,9 @@ meshtext::Point weldable(meshtext::Point p, std::uint64_t number) {
 
 // The mesh's vertices in kinds, those given bit for bit alike, each numbered by its first. A
 // mesh with more vertices than faces gives its triangles corners of their own (STL gives each
-// triangle three): placing and welding every one of them would cost more than this look. A
-// coordinate that is not a number makes its vertex like no other, so such meshes are left to the
-// weld; so are the others.
+// triangle three): placing and welding every one of them would cost more than this look. The
+// other meshes, and those with a coordinate that is not a number (which makes its vertex like
+// no other), are left to the weld, each vertex a kind of its own.
 struct Kinds {
     std::vector<unsigned int> of; // nothing: each vertex a kind of its own
     std::size_t count = 0;
