@@ -30,7 +30,7 @@ endfunction()
 install(TARGETS meshalon RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 meshalon_add_man_page(meshalon.1)
 
-# The importer is built only where assimp was found.
+# The importer is built only where assimp and meshoptimizer were found.
 if(TARGET meshalon-import)
     install(TARGETS meshalon-import RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
     meshalon_add_man_page(meshalon-import.1)

@@ -2,7 +2,7 @@
 
 #include "FuzzSupport.h"
 #include "mesh/Mesh.h"
-#include "tools/import/Normalisation.h"
+#include "tools/import/Fit.h"
 #include "tools/meshtext/MeshText.h"
 #include "tools/pairwriter/MeshPairWriter.h"
 

@@ -7,9 +7,9 @@
 #include "FuzzSupport.h"
 #include "ImportChecks.h"
 #include "mesh/Mesh.h"
+#include "tools/import/Fit.h"
 #include "tools/import/ImportError.h"
-#include "tools/import/SceneMerger.h"
-#include "tools/import/WrittenJoin.h"
+#include "tools/import/Merge.h"
 #include "tools/meshtext/MeshText.h"
 #include "tools/pairwriter/MeshPairWriter.h"
 

@@ -3,7 +3,7 @@
 // How an import into a folder ended: one kind of end, each with what that kind carries, and
 // what the read cost.
 
-#include "tools/import/Normalisation.h"
+#include "tools/import/Fit.h"
 #include "tools/import/ReadOutcome.h"
 #include "tools/import/TriangleMesh.h"
 #include "tools/pairwriter/MeshPairWriter.h"

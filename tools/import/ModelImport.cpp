@@ -1,10 +1,10 @@
 #include "tools/import/ModelImport.h"
 
+#include "tools/import/Fit.h"
 #include "tools/import/ImportError.h"
+#include "tools/import/Merge.h"
 #include "tools/import/ModelReader.h"
 #include "tools/import/ReadingParent.h"
-#include "tools/import/SceneMerger.h"
-#include "tools/import/WrittenJoin.h"
 
 #include <assimp/scene.h>
 

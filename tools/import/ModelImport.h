@@ -1,10 +1,10 @@
 #pragma once
 
+#include "tools/import/Fit.h"
 #include "tools/import/ImportOutcome.h"
-#include "tools/import/Normalisation.h"
+#include "tools/import/Orient.h"
 #include "tools/import/ReadBounds.h"
 #include "tools/import/TriangleMesh.h"
-#include "tools/import/UpAxis.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "tools/import/Fit.h"
 #include "tools/import/ImportOutcome.h"
-#include "tools/import/Normalisation.h"
 #include "tools/import/ReadOutcome.h"
 
 #include <string>

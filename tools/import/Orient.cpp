@@ -1,4 +1,4 @@
-#include "tools/import/UpAxis.h"
+#include "tools/import/Orient.h"
 
 #include <algorithm>
 #include <cctype>

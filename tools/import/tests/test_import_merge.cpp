@@ -1,12 +1,13 @@
 // mergeScene on scenes built in memory, the way assimp (or a fuzzer) hands them over.
 
 #include "tools/import/ImportError.h"
-#include "tools/import/SceneMerger.h"
+#include "tools/import/Merge.h"
 
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -211,6 +212,92 @@ TEST(MergeScene, TakesMinusZeroAndZeroForOnePlace) {
     const auto scene = makeScene(makeNode(aiMatrix4x4(), {0, 1}), {first, second});
 
     EXPECT_EQ(mergeScene(*scene).vertices.size(), 4u);
+}
+
+struct WeldCase {
+    const char* name;
+    std::vector<aiVector3D> vertices; // two triangles with corners of their own, as STL gives
+    aiMatrix4x4 placement;
+    std::size_t vertexCount;
+    std::vector<std::uint32_t> secondTriangle;
+};
+
+void PrintTo(const WeldCase& weld, std::ostream* out) {
+    *out << weld.name;
+}
+
+class Weld : public testing::TestWithParam<WeldCase> {};
+
+TEST_P(Weld, JoinsTheCornersInOnePlaceAndNoOthers) {
+    const auto scene = makeScene(makeNode(GetParam().placement, {0}),
+                                 {makeMesh(GetParam().vertices, {{0, 1, 2}, {3, 4, 5}})});
+
+    const TriangleMesh merged = mergeScene(*scene);
+
+    ASSERT_EQ(merged.vertices.size(), GetParam().vertexCount);
+    ASSERT_EQ(merged.triangles.size(), 2u);
+    const meshtext::Triangle first = merged.triangles[0];
+    const meshtext::Triangle second = merged.triangles[1];
+    EXPECT_EQ(std::vector<std::uint32_t>({first.a, first.b, first.c}),
+              std::vector<std::uint32_t>({0, 1, 2}));
+    EXPECT_EQ(std::vector<std::uint32_t>({second.a, second.b, second.c}),
+              GetParam().secondTriangle);
+}
+
+aiMatrix4x4 flattened() {
+    aiMatrix4x4 m;
+    m.c3 = 0; // z to 0
+    return m;
+}
+
+const float nanf = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Corners, Weld,
+    testing::Values(
+        WeldCase{"SharedEdge",
+                 {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+                 aiMatrix4x4(),
+                 4,
+                 {1, 3, 2}},
+        WeldCase{"MinusZeroAndZero",
+                 {{-0.0f, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, -1, 0}, {1, 0, 0}},
+                 aiMatrix4x4(),
+                 4,
+                 {0, 3, 1}},
+        // Not a number is in no place: two such corners stay two, even given bit for bit alike.
+        WeldCase{"NotANumberTwice",
+                 {{nanf, 0, 0}, {1, 0, 0}, {0, 1, 0}, {nanf, 0, 0}, {0, -1, 0}, {1, 0, 0}},
+                 aiMatrix4x4(),
+                 5,
+                 {3, 4, 1}},
+        // Given apart, placed in one place.
+        WeldCase{"FlattenedOntoOnePlace",
+                 {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2}, {0, -1, 0}, {1, 0, 0}},
+                 flattened(),
+                 4,
+                 {0, 3, 1}},
+        WeldCase{"MovedApartStayApart",
+                 {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1e-7f}, {0, -1, 0}, {1, 0, 0}},
+                 translation(0, 0, 1),
+                 5,
+                 {3, 4, 1}}),
+    [](const testing::TestParamInfo<WeldCase>& info) { return info.param.name; });
+
+// A placement through w = -1 turns 0 into -0: still the place where the other node puts 0.
+TEST(MergeScene, TakesAPlacedMinusZeroAndZeroForOnePlace) {
+    aiMatrix4x4 throughMinusOne;
+    throughMinusOne.d4 = -1;
+    aiNode* root = makeNode(aiMatrix4x4(), {0}, {makeNode(throughMinusOne, {0})});
+    const auto scene = makeScene(root, {makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}})});
+
+    const TriangleMesh merged = mergeScene(*scene);
+
+    ASSERT_EQ(merged.vertices.size(), 5u);
+    EXPECT_EQ(merged.vertices[3].x, -1.0);
+    const meshtext::Triangle second = merged.triangles[1];
+    EXPECT_EQ(std::vector<std::uint32_t>({second.a, second.b, second.c}),
+              std::vector<std::uint32_t>({0, 3, 4}));
 }
 
 struct LimitCase {

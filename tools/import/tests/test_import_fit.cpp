@@ -1,7 +1,7 @@
 // normalise: centring on the origin and scaling by each fit, and what it refuses.
 
+#include "tools/import/Fit.h"
 #include "tools/import/ImportError.h"
-#include "tools/import/Normalisation.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "xy"}),
     [](const testing::TestParamInfo<FitCase>& info) { return info.param.name; });
 
+// Triangles of float coordinates, found by trying random ones, that one step larger a size
+// still leaves a rounding step past 0.5: only the second step brings them inside.
+const std::vector<std::vector<Point>> needingTwoSteps = {
+    {{630.7266845703125, -664.9884033203125, -128.9970703125},
+     {-527.24871826171875, 99.4439697265625, 164.589599609375},
+     {-396.8245849609375, 763.841796875, -52.89447021484375}},
+    {{-109.78936767578125, -509.572998046875, 539.7554931640625},
+     {226.8743896484375, 770.8280029296875, -586.390625},
+     {8.83648681640625, -483.33135986328125, 336.096435546875}},
+};
+
 // Awkward sizes, where the scaled distance of the farthest vertex rounds: never past 0.5.
 TEST(NormaliseSphere, NeverPutsAVertexPastHalf) {
     for (int i = 1; i <= 200; ++i) {
@@ -201,6 +212,12 @@ TEST(NormaliseSphere, NeverPutsAVertexPastHalf) {
         normalise(mesh, Fit::sphere);
         ASSERT_LE(farthest(mesh.vertices), 0.5) << a;
         ASSERT_GE(farthest(mesh.vertices), 0.5 - 1e-15) << a;
+    }
+    for (std::size_t i = 0; i < needingTwoSteps.size(); ++i) {
+        TriangleMesh mesh = meshOf(needingTwoSteps[i]);
+        normalise(mesh, Fit::sphere);
+        EXPECT_LE(farthest(mesh.vertices), 0.5) << "triangle " << i;
+        EXPECT_GE(farthest(mesh.vertices), 0.5 - 1e-15) << "triangle " << i;
     }
 }
 

@@ -35,4 +35,9 @@ BoundingBox boundingBoxOf(const std::vector<meshtext::Point>& vertices);
 // mesh with nothing to scale by and for one too extreme to scale.
 BoundingBox normalise(TriangleMesh& mesh, Fit fit = Fit::view);
 
+// The mesh as the files will hold it: normalised to the fit, joined as written (joinAsWritten),
+// and normalised and joined again while joining takes away a vertex that set the box. Throws
+// ImportError as normalise does, and when no triangle is left.
+void normaliseAsWritten(TriangleMesh& mesh, Fit fit);
+
 } // namespace meshalon_import

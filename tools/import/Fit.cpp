@@ -1,6 +1,7 @@
-#include "tools/import/Normalisation.h"
+#include "tools/import/Fit.h"
 
 #include "tools/import/ImportError.h"
+#include "tools/import/Weld.h"
 
 #include <algorithm>
 #include <array>
@@ -139,6 +140,15 @@ BoundingBox normalise(TriangleMesh& mesh, Fit fit) {
     for (meshtext::Point& p : mesh.vertices)
         p = place(p);
     return box;
+}
+
+void normaliseAsWritten(TriangleMesh& mesh, Fit fit) {
+    normalise(mesh, fit);
+    while (joinAsWritten(mesh)) {
+        if (mesh.triangles.empty())
+            throw ImportError(noTrianglesReason);
+        normalise(mesh, fit);
+    }
 }
 
 } // namespace meshalon_import

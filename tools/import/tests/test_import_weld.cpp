@@ -1,7 +1,7 @@
 // joinAsWritten: vertices joined on the text the vertex file holds, triangles that text
 // collapses dropped, and the vertices left unused with them.
 
-#include "tools/import/WrittenJoin.h"
+#include "tools/import/Weld.h"
 #include "tools/meshtext/MeshText.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +122,13 @@ const std::vector<JoinCase> joinCases = {
       {{0, 1, 5}, {2, 3, 4}}},
      true,
      {"0,0.5,0", "0.5,-0.5,0", "-0.5,-0.5,0"},
+     {"0,1,2"}},
+    // The first and last corners of the first triangle are written alike: it is a line.
+    {"FirstAndLastCornerJoined",
+     {{{-0.5, -0.5, 0}, {0.5, 0.5, 0}, {-0.5 + 1e-8, -0.5, 0}, {-0.5, 0.5, 0}},
+      {{0, 1, 2}, {0, 1, 3}}},
+     true,
+     {"-0.5,-0.5,0", "0.5,0.5,0", "-0.5,0.5,0"},
      {"0,1,2"}},
     {"NegativeZeroIsZero",
      {{{-0.0, 0.5, 0}, {0.0, 0.5, 0}, {0.5, -0.5, 0}, {-0.5, -0.5, 0}}, {{0, 2, 3}, {1, 2, 3}}},

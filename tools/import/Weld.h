@@ -1,0 +1,20 @@
+#pragma once
+
+#include "tools/import/TriangleMesh.h"
+
+namespace meshalon_import {
+
+// Joins the vertices that are equal bit for bit into the first of them: the first ones keep
+// their order, the triangles' corners are numbered anew, and nothing else changes (a triangle
+// may collapse). Returns whether any vertex was joined.
+bool joinIdentical(TriangleMesh& mesh);
+
+// Joins the vertices that the vertex file writes as the same line (six significant digits
+// join what the merge kept apart), drops the triangles whose corners are then written the
+// same, and the vertices that no kept triangle uses any more, keeping the order of the rest.
+// Every coordinate becomes the value its text reads back as, which writes the same text; the
+// coordinates must be finite, as normalise leaves them. Afterwards every vertex line of the
+// file is distinct and every triangle has three. Returns whether any vertex was joined.
+bool joinAsWritten(TriangleMesh& mesh);
+
+} // namespace meshalon_import
