@@ -114,7 +114,7 @@ struct ShownWindow {
         window.resize(800, 600);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
-            qFatal("the window was never shown");
+            qFatal("the window was not shown within 5 s");
     }
 
     QSlider* slider(const char* name) const { return window.findChild<QSlider*>(name); }
