@@ -62,6 +62,13 @@ def generated_pairs():
                     body = head + BOM + "1,\u22122,3\n0,\u00a01,2\n"
                     pair = (body, indices) if which == "vertex" else (vertices, body)
                     yield (f"mark at {offset} in the {which} file, {name}", *pair)
+    # Broken UTF-8 split between two pieces: Qt 5 decodes it to fewer replacement characters,
+    # and a field holding any reads as 0 on both.
+    for broken in (b"\xe2\x88", b"\xf0\x9f\x98", b"\xed\xa0\x80", b"\xc3"):
+        for offset in range(PIECE - 4, PIECE + 2):
+            head = filler(b"0.5,-1.25,3\n", offset)
+            yield (f"broken {broken.hex()} at {offset}", head + broken + b"2,3\n1,1,1\n",
+                   indices)
     yield "mark at the start", BOM + vertices, BOM + indices
     yield "marks twice", BOM + BOM + vertices, indices + BOM + "0,1,2\n"
 
