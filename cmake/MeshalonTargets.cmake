@@ -8,11 +8,15 @@
 #   meshalon_add_executable(<name> [MOC] [UIC] <sources>...)
 #       MOC: the sources hold Q_OBJECT classes (AUTOMOC); UIC: Designer forms (AUTOUIC).
 #   meshalon_add_test_program(<name> LABEL <group> [MOC] [GTEST] SOURCES <files>...
-#                             LIBRARIES <targets>... [LAUNCHER <command>...])
+#                             LIBRARIES <targets>... [LAUNCHER <command>...] [TIMEOUT <s>])
 #       an executable run by ctest under the label <group>: a QTest program (MOC, linked with
 #       Qt::Test), or a GoogleTest one (GTEST, linked with gtest_main); LAUNCHER runs it.
 #   meshalon_label_tests(<group> <test>...)
-#       the label of tests added with add_test() directly.
+#       the label of tests added with add_test() directly; a test without a time limit gets
+#       the default one.
+#   meshalon_test_timeout(<seconds> <test>...)
+#       the time after which ctest ends a test and fails it: a few times its normal run in a
+#       Release build, for a machine shared with other builds.
 #   meshalon_check_includes(<target> <folder>...)
 #       fails the build when a source of <target> includes a header from one of the folders;
 #       keeps includes running downward only (app -> view -> mesh).
@@ -45,17 +49,35 @@ function(meshalon_add_executable name)
     meshalon_configure_target(${name} ${ARGN})
 endfunction()
 
+# Seconds for a test that sets none; every test ends within a bound, so that a hang fails it
+# instead of stopping the run.
+set(meshalonDefaultTestTimeout 60)
+
+function(meshalon_test_timeout seconds)
+    # The sanitizers' builds (and the fuzzers') run the same tests up to ten times slower.
+    if(MESHALON_SANITIZE)
+        math(EXPR seconds "${seconds} * 3")
+    endif()
+    set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${seconds})
+endfunction()
+
 function(meshalon_label_tests group)
     if(NOT group IN_LIST meshalonTestLabels)
         message(FATAL_ERROR "Unknown test group ${group}; the groups are: ${meshalonTestLabels}")
     endif()
     set_tests_properties(${ARGN} PROPERTIES LABELS ${group})
+    foreach(test ${ARGN})
+        get_test_property(${test} TIMEOUT timeout)
+        if(NOT timeout)
+            meshalon_test_timeout(${meshalonDefaultTestTimeout} ${test})
+        endif()
+    endforeach()
     # For the CTestCustom.cmake that tests/ writes.
     set_property(GLOBAL APPEND PROPERTY meshalon_tests_${group} ${ARGN})
 endfunction()
 
 function(meshalon_add_test_program name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "MOC;GTEST" "LABEL" "SOURCES;LIBRARIES;LAUNCHER")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "MOC;GTEST" "LABEL;TIMEOUT" "SOURCES;LIBRARIES;LAUNCHER")
     set(generators "")
     if(arg_MOC)
         set(generators MOC)
@@ -68,6 +90,9 @@ function(meshalon_add_test_program name)
         target_link_libraries(${name} PRIVATE Qt::Test)
     endif()
     add_test(NAME ${name} COMMAND ${arg_LAUNCHER} $<TARGET_FILE:${name}>)
+    if(arg_TIMEOUT)
+        meshalon_test_timeout(${arg_TIMEOUT} ${name})
+    endif()
     meshalon_label_tests(${arg_LABEL} ${name})
 endfunction()
 

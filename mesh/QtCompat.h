@@ -25,13 +25,17 @@ inline StringPart partOf(const QString& text, int start, int length) {
     return QStringView(text).mid(start, length);
 }
 
-// Qt 5's base-10 QString::toInt: white space of any kind around the number is skipped, and a
-// part holding a NUL does not convert (0). Qt 6.4's skips ASCII white space only, so that a
-// no-break space spoils the number, and stops at a NUL, reading "1\0" as 1.
+// Qt 5's base-10 QString::toInt: white space of any kind around the number is skipped, U+2212
+// MINUS SIGN is a minus as '-' is, and a part holding a NUL does not convert (0). Qt 6.4's skips
+// ASCII white space only, so that a no-break space spoils the number, refuses U+2212 ("−1" reads
+// as 0), and stops at a NUL, reading "1\0" as 1. (Its toDouble takes U+2212 as Qt 5's does.)
 inline int toInt(StringPart part) {
+    constexpr QChar minusSign(0x2212);
     if (part.contains(QChar(0)))
         return 0;
-    return part.trimmed().toInt(nullptr, 10);
+    if (!part.contains(minusSign))
+        return part.trimmed().toInt(nullptr, 10);
+    return part.toString().replace(minusSign, QLatin1Char('-')).trimmed().toInt(nullptr, 10);
 }
 #else
 using StringPart = QStringRef;
@@ -95,8 +99,27 @@ public:
 private:
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     static QString decoded(const QByteArray& bytes) {
-        QTextDecoder decoder(QTextCodec::codecForUtfText(bytes, QTextCodec::codecForLocale()));
-        return decoder.toUnicode(bytes);
+        QTextCodec* const codec = QTextCodec::codecForUtfText(bytes, QTextCodec::codecForLocale());
+        QString text = QTextDecoder(codec).toUnicode(bytes);
+        if (codec->mibEnum() == 106)
+            dropMarkAsQt5Does(bytes, text);
+        return text;
+    }
+
+    // Qt 5's stream decodes 16 KiB at a time, and its UTF-8 decoder drops a byte-order mark that
+    // is the first text outside ASCII when it starts a piece or is split between two; elsewhere
+    // the mark is kept as U+FEFF, as Qt 6 keeps it everywhere but at the start of the file.
+    static void dropMarkAsQt5Does(const QByteArray& bytes, QString& text) {
+        constexpr qsizetype piece = 16384; // Qt 5's QTEXTSTREAM_BUFFERSIZE
+        qsizetype at = 0;
+        while (at < bytes.size() && uchar(bytes[at]) < 0x80)
+            ++at;
+        const qsizetype inPiece = at % piece;
+        if (at == 0 || (inPiece != 0 && inPiece < piece - 2) || bytes.mid(at, 3) != "\xEF\xBB\xBF")
+            return;
+        // Each ASCII byte before it is one character.
+        if (text.size() > at && text[at] == QChar(0xFEFF))
+            text.remove(at, 1);
     }
 
     QString text;

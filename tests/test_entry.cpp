@@ -8,10 +8,13 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
 constexpr int exitCode = 3; // anything but 0 and 1, so that it can only be the event loop's
+// A window that never shows ends the event loop after this long, so that the test fails.
+constexpr int showTimeoutMs = 30000;
 
 struct Seen {
     int result = -1;
@@ -20,6 +23,7 @@ struct Seen {
     QSize shownSize;
     bool applicationAtWindowEnd = false;
     bool applicationAfterReturn = true;
+    bool timedOut = false;
 };
 Seen seen;
 
@@ -52,6 +56,10 @@ protected:
 // Called from the application object's constructor.
 void watchTheWindow() {
     qApp->installEventFilter(new WindowWatch(qApp));
+    QTimer::singleShot(showTimeoutMs, qApp, [] {
+        seen.timedOut = true;
+        QCoreApplication::exit(1);
+    });
 }
 
 } // namespace
@@ -67,6 +75,9 @@ private slots:
         int argc = 1; // the program takes no arguments of its own
         seen.result = runMeshalon(argc, argv);
         seen.applicationAfterReturn = QCoreApplication::instance() != nullptr;
+        QVERIFY2(
+            !seen.timedOut,
+            qPrintable(QString("the window was not shown within %1 s").arg(showTimeoutMs / 1000)));
         QVERIFY(seen.windowMade);
     }
 

@@ -16,14 +16,23 @@ namespace {
 
 const QString screenshot = QStringLiteral(MESHALON_SCREENSHOT);
 
-bool setDesktopDpi(int dpi) {
+constexpr int xrdbTimeoutMs = 10000;
+constexpr int screenshotTimeoutMs = 60000;
+
+// Empty when the desktop's DPI is set, else what went wrong.
+QString setDesktopDpi(int dpi) {
     QProcess xrdb;
     xrdb.start("xrdb", {"-nocpp", "-merge"});
-    if (!xrdb.waitForStarted())
-        return false;
+    if (!xrdb.waitForStarted(xrdbTimeoutMs))
+        return "xrdb did not start: " + xrdb.errorString();
     xrdb.write(QString("Xft.dpi: %1\n").arg(dpi).toLatin1());
     xrdb.closeWriteChannel();
-    return xrdb.waitForFinished() && xrdb.exitCode() == 0;
+    if (!xrdb.waitForFinished(xrdbTimeoutMs)) {
+        xrdb.kill();
+        xrdb.waitForFinished(xrdbTimeoutMs);
+        return QString("xrdb did not finish within %1 s").arg(xrdbTimeoutMs / 1000);
+    }
+    return xrdb.exitCode() == 0 ? QString() : QString("xrdb ended with %1").arg(xrdb.exitCode());
 }
 
 // The variables of a case on top of this process's, with every scaling variable of either
@@ -76,14 +85,21 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QRect, head);
         QFETCH(int, slack);
-        QVERIFY(setDesktopDpi(dpi));
+        const QString notSet = setDesktopDpi(dpi);
+        QVERIFY2(notSet.isEmpty(), qPrintable(notSet));
         QTemporaryDir folder;
         const QString picture = folder.filePath("window.png");
         QProcess process;
         process.setProcessEnvironment(environmentWith(variables));
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(screenshot, {picture});
-        QVERIFY(process.waitForFinished(60000));
+        if (!process.waitForFinished(screenshotTimeoutMs)) {
+            process.kill();
+            process.waitForFinished(screenshotTimeoutMs);
+            QFAIL(qPrintable(QString("%1 did not write %2 within %3 s")
+                                 .arg(screenshot, picture)
+                                 .arg(screenshotTimeoutMs / 1000)));
+        }
         QCOMPARE(process.exitCode(), 0);
 
         const QImage image(picture);

@@ -137,7 +137,7 @@ private slots:
     void initTestCase() {
         view.resize(200, 200);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY2(QTest::qWaitForWindowExposed(&view), "the view was not shown within 5 s");
     }
 
     void loadsWithoutHarm_data() {

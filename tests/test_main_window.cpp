@@ -5,6 +5,7 @@
 #include "support/Pixels.h"
 #include "view/ObjectView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QChildEvent>
@@ -113,7 +114,7 @@ struct ShownWindow {
         window.resize(800, 600);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
-            qFatal("the window was never shown");
+            qFatal("the window was not shown within 5 s");
     }
 
     QSlider* slider(const char* name) const { return window.findChild<QSlider*>(name); }
@@ -222,6 +223,44 @@ private slots:
         QCOMPARE(slotNames, (QStringList{"on_Wireframe_clicked()", "on_x_valueChanged(int)",
                                          "on_y_valueChanged(int)", "on_z_valueChanged(int)",
                                          "on_d_valueChanged(int)"}));
+    }
+
+    // What a screen reader says of each control, and its tool tip, as the toolkit's
+    // accessibility interface reports them.
+    void controlsAreNamed_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+
+        QTest::newRow("x") << "x" << QAccessible::Slider << "Turn about the horizontal axis"
+                           << "x: turns the mesh about the horizontal screen axis, 0 to 360°";
+        QTest::newRow("y") << "y" << QAccessible::Slider << "Turn about the vertical axis"
+                           << "y: turns the mesh about the vertical screen axis, 0 to 360°";
+        QTest::newRow("z") << "z" << QAccessible::Slider << "Turn in the screen plane"
+                           << "z: turns the mesh in the screen plane, 0 to 360°";
+        QTest::newRow("d") << "d" << QAccessible::Slider << "Zoom"
+                           << "d: zoom, from nothing at 0 through the view's height at 50 to "
+                              "twice that at 100";
+        QTest::newRow("Wireframe") << "Wireframe" << QAccessible::CheckBox << "Draw as wireframe"
+                                   << "Switches between red points and green triangle edges";
+    }
+
+    void controlsAreNamed() {
+        QFETCH(QString, control);
+        QFETCH(QAccessible::Role, role);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        const MainWindow window;
+        auto* widget = window.findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible && accessible->isValid());
+        QCOMPARE(accessible->role(), role);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        // The description is the tool tip, as no other is set.
+        QCOMPARE(accessible->text(QAccessible::Description), description);
+        QCOMPARE(widget->toolTip(), description);
     }
 
     void buildsInOrder() {

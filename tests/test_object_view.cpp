@@ -20,7 +20,7 @@ struct ShownView {
         view.resize(size);
         view.show();
         if (!QTest::qWaitForWindowExposed(&view))
-            qFatal("the view was never shown");
+            qFatal("the view was not shown within 5 s");
     }
 
     void show(const QByteArray& vertexBytes, const QByteArray& indexBytes = {}) {
@@ -378,14 +378,16 @@ private slots:
         });
         view.resize(400, 300);
         view.show();
-        QTRY_VERIFY_WITH_TIMEOUT(paintsBeforeFirstFrame >= 0, 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(paintsBeforeFirstFrame >= 0, "no frame within 10 s", 10000);
         QCOMPARE(paintsBeforeFirstFrame, 1);
     }
 
     void repaintsWithNoInput() {
         ShownView shown;
         QSignalSpy frames(&shown.view, &QOpenGLWidget::frameSwapped);
-        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 10, 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            frames.count() >= 10,
+            qPrintable(QString("%1 frames of 10 within 10 s").arg(frames.count())), 10000);
     }
 };
 

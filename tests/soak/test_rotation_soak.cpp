@@ -58,7 +58,7 @@ private slots:
         MainWindow window;
         window.resize(800, 600);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY2(QTest::qWaitForWindowExposed(&window), "the window was not shown within 5 s");
         auto* view = window.findChild<ObjectView*>("openGLWidget");
         auto* wireframe = window.findChild<QCheckBox*>("Wireframe");
         const std::array<QSlider*, 3> sliders{window.findChild<QSlider*>("x"),
