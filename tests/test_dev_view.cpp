@@ -57,7 +57,7 @@ QList<qint64> processesRunning(const QString& executable) {
 
 // A call that builds the importer and a viewer from nothing, under the sanitizers, takes a few
 // minutes; a viewer that runs shows its first frame within seconds.
-constexpr int buildLimitMs = 900000;
+constexpr int buildLimitMs = 480000;
 constexpr int drawLimitMs = 60000;
 
 // Waits until the process has become the viewer; the empty string, or what went wrong.
