@@ -19,10 +19,14 @@ std::vector<ByteRange> cutAtLineEnds(const char* begin, const char* end, std::si
     pieces.reserve(size / step + 1);
     const char* start = begin;
     for (std::size_t nominal = step; nominal < size; nominal += step) {
-        const char* cut = std::max(start, begin + nominal - 1);
-        const auto* lineFeed =
-            static_cast<const char*>(std::memchr(cut, '\n', std::size_t(end - cut)));
-        const char* const pieceEnd = lineFeed ? lineFeed + 1 : end;
+        // An LF at or past the cut before start: this piece is empty.
+        const char* const cut = begin + nominal - 1;
+        const char* pieceEnd = start;
+        if (cut >= start) {
+            const auto* lineFeed =
+                static_cast<const char*>(std::memchr(cut, '\n', std::size_t(end - cut)));
+            pieceEnd = lineFeed ? lineFeed + 1 : end;
+        }
         pieces.push_back({start, pieceEnd});
         start = pieceEnd;
     }

@@ -21,9 +21,10 @@ struct ByteRange {
     const char* end;
 };
 
-// The bytes from begin to end in pieces, in order, that together hold them all: the k-th
-// piece ends after the first LF at or past k × pieceBytes from the start (the last at end), so a
-// line is never cut, and a line longer than a piece leaves the pieces after it empty.
+// The bytes from begin to end in pieces, in order, that together hold them all: piece k (from 1)
+// ends with the line that holds byte k × pieceBytes (counting from 1), or is empty where the
+// piece before already ended there or later, and the last ends at end. So a line is never cut,
+// and a line longer than a piece leaves pieces after it empty.
 std::vector<ByteRange> cutAtLineEnds(const char* begin, const char* end, std::size_t pieceBytes);
 
 // Calls task(0) to task(count - 1), each once, spread over up to `threads` threads: the calling
