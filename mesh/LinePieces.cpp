@@ -7,8 +7,10 @@
 #include <thread>
 
 PieceSplit PieceSplit::forThisMachine() {
-    // Measured: below about a megabyte a thread's start and the join cost more than it saves.
-    constexpr std::size_t pieceBytes = std::size_t(1) << 20;
+    // Larger than the built-in files (210 and 215 kB), and small enough that a file of a million
+    // vertices makes many more pieces than there are cores, so that a core slowed by other work
+    // takes fewer (docs/benchmarks.md: already at a file of 300 kB, two pieces load faster).
+    constexpr std::size_t pieceBytes = std::size_t(256) << 10;
     return {pieceBytes, std::max(1u, std::thread::hardware_concurrency())};
 }
 
