@@ -7,10 +7,11 @@
 #include <thread>
 
 PieceSplit PieceSplit::forThisMachine() {
-    // Larger than the built-in files (210 and 215 kB), and small enough that a file of a million
-    // vertices makes many more pieces than there are cores, so that a core slowed by other work
-    // takes fewer (docs/benchmarks.md: already at a file of 300 kB, two pieces load faster).
-    constexpr std::size_t pieceBytes = std::size_t(256) << 10;
+    // Measured (docs/benchmarks.md): files of 290 kB (10k vertices) in two pieces loaded no
+    // faster than in one, files of 870 kB twice as fast. Well above the built-in files (210 and
+    // 215 kB), and small enough that a million vertices make several pieces a core, so that a
+    // core slowed by other work takes fewer.
+    constexpr std::size_t pieceBytes = std::size_t(512) << 10;
     return {pieceBytes, std::max(1u, std::thread::hardware_concurrency())};
 }
 

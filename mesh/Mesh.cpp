@@ -117,8 +117,8 @@ int readLines(QFile& file, qint64 from, OnLine& onLine) {
 // Room in a list for as many records as the file could make, so that the list never grows: each
 // move to a bigger buffer would copy it and touch fresh pages. A record's line holds at least two
 // commas and a line end. Room left over is never written, so it costs address space only.
-size_t mostRecords(const QFile& file) {
-    return size_t(file.size() / 3) + 1;
+size_t mostRecords(qint64 bytes) {
+    return size_t(bytes / 3) + 1;
 }
 
 // What one piece of a file read: its own records, in order, and how far it got. Pieces are
@@ -144,7 +144,7 @@ int readRecords(QFile& file, const PieceSplit& split, RecordPool<Record>& pool,
         qInfo("ERROR\n");
         return 0;
     }
-    list.reserve(mostRecords(file));
+    list.reserve(mostRecords(file.size()));
     const qint64 size = file.size();
     const uchar* bytes = size > 0 && asciiReadsAsItself() ? file.map(0, size) : nullptr;
     bool whole = false;
@@ -155,6 +155,7 @@ int readRecords(QFile& file, const PieceSplit& split, RecordPool<Record>& pool,
         std::vector<PieceReading<Record>> pieces(ranges.size());
         runOnThreads(ranges.size(), split.threads, [&](std::size_t i) {
             PieceReading<Record>& piece = pieces[i];
+            piece.records.reserve(mostRecords(ranges[i].end - ranges[i].begin));
             auto onLine = [&](const Number(&numbers)[fieldsUsed]) {
                 return makeRecord(numbers, piece.records) != nullptr;
             };

@@ -28,6 +28,14 @@ public:
         return slot;
     }
 
+    // Room for at least count records before the next block, when it has no block yet: a bound
+    // known beforehand costs address space only, where doubling blocks would leave a partly
+    // written page at the end of each.
+    void reserve(std::size_t count) {
+        if (blocks.empty() && count > 0)
+            blocks.push_back({std::unique_ptr<Record[]>(new Record[count]), count, 0});
+    }
+
     // The addresses of the records, in the order they were added, onto the end of list.
     void appendAddressesTo(std::vector<Record*>& list) const {
         for (const Block& block : blocks) {
