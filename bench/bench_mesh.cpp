@@ -241,17 +241,22 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
     }
 
-    // Just over one piece, and a few: where the pieces start to gain.
+    // The cost of a line in one piece on one thread, at every size; and just over one piece and
+    // a few, where the pieces start to gain.
     const std::vector<int> splitSizes =
         options.smoke ? std::vector<int>{3000} : std::vector<int>{10000, 30000, 1000000};
+    std::vector<int> onePieceSizes = sizes;
     for (const int size : splitSizes) {
-        if (std::find(sizes.begin(), sizes.end(), size) == sizes.end())
+        if (std::find(sizes.begin(), sizes.end(), size) == sizes.end()) {
             benchmark::RegisterBenchmark(("load/" + countName(size)).c_str(), loadGenerated, size)
                 ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("load/" + countName(size) + "/one-piece").c_str(),
+            onePieceSizes.push_back(size);
+        }
+    }
+    for (const int size : onePieceSizes)
+        benchmark::RegisterBenchmark(("load/one-piece/" + countName(size)).c_str(),
                                      loadGeneratedInOnePiece, size)
             ->Unit(benchmark::kMillisecond);
-    }
 
     BenchmarkResults results;
     benchmark::RunSpecifiedBenchmarks(&results);
@@ -276,11 +281,13 @@ int main(int argc, char** argv) {
                           std::to_string((generated.bytes() + 500) / 1000) +
                           " kB), in pieces on every core",
                       "load/" + countName(size), "the same in one piece on one thread",
-                      "load/" + countName(size) + "/one-piece", 0, generated.bytes());
+                      "load/one-piece/" + countName(size), 0, generated.bytes());
     }
     addComparison(table, results, "Rotation step over the built-in mesh", "rotate/builtin",
                   "same arithmetic over a contiguous array", "rotate/builtin/contiguous", 1.5);
-    addFlatness(table, results, "Loading generated meshes", "load", sizes, 1.5);
+    // In pieces a large mesh costs less a vertex than a small one; the cost of a line is flat.
+    addFlatness(table, results, "Loading generated meshes in one piece on one thread",
+                "load/one-piece", sizes, 1.5);
     addFlatness(table, results, "Rotation step over generated meshes", "rotate", sizes, 1.5);
     addFlatness(table, results, "For comparison: the same step over a contiguous array",
                 "rotate/contiguous", sizes, 0);
