@@ -1,6 +1,7 @@
 // Loading and rotating the mesh: the built-in one against plain yardsticks in the same run,
 // and generated ones of growing size to see that the cost per vertex stays flat.
 
+#include "mesh/LinePieces.h"
 #include "mesh/Mesh.h"
 #include "mesh/Rotation.h"
 #include "support/BenchmarkResults.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -90,6 +92,20 @@ void loadGenerated(benchmark::State& state, int vertexCount) {
     const GeneratedMesh& generated = generatedMesh(vertexCount);
     for (auto _ : state) {
         const Mesh mesh(generated.vertexPath(), generated.indexPath());
+        if (static_cast<int>(mesh.vertices.size()) != vertexCount)
+            state.SkipWithError("the generated mesh did not load");
+    }
+    state.SetBytesProcessed(state.iterations() * generated.bytes());
+    state.SetItemsProcessed(state.iterations() * vertexCount);
+}
+
+// The same files in one piece on the calling thread, as the loader read every file before it read
+// large ones in pieces on every core.
+void loadGeneratedInOnePiece(benchmark::State& state, int vertexCount) {
+    const GeneratedMesh& generated = generatedMesh(vertexCount);
+    const PieceSplit onePiece{std::numeric_limits<std::size_t>::max(), 1};
+    for (auto _ : state) {
+        const Mesh mesh(generated.vertexPath(), generated.indexPath(), onePiece);
         if (static_cast<int>(mesh.vertices.size()) != vertexCount)
             state.SkipWithError("the generated mesh did not load");
     }
@@ -225,6 +241,23 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
     }
 
+    // The cost of a line in one piece on one thread, at every size; and just over one piece and
+    // a few, where the pieces start to gain.
+    const std::vector<int> splitSizes =
+        options.smoke ? std::vector<int>{3000} : std::vector<int>{10000, 30000, 1000000};
+    std::vector<int> onePieceSizes = sizes;
+    for (const int size : splitSizes) {
+        if (std::find(sizes.begin(), sizes.end(), size) == sizes.end()) {
+            benchmark::RegisterBenchmark(("load/" + countName(size)).c_str(), loadGenerated, size)
+                ->Unit(benchmark::kMillisecond);
+            onePieceSizes.push_back(size);
+        }
+    }
+    for (const int size : onePieceSizes)
+        benchmark::RegisterBenchmark(("load/one-piece/" + countName(size)).c_str(),
+                                     loadGeneratedInOnePiece, size)
+            ->Unit(benchmark::kMillisecond);
+
     BenchmarkResults results;
     benchmark::RunSpecifiedBenchmarks(&results);
     benchmark::Shutdown();
@@ -241,9 +274,20 @@ int main(int argc, char** argv) {
                   "load/" + countName(sizes.back()),
                   "std::from_chars parse of the same files, mapped, into the same records",
                   "load/" + countName(sizes.back()) + "/from_chars", 1.5, largest.bytes());
+    for (const int size : splitSizes) {
+        const GeneratedMesh& generated = generatedMesh(size);
+        addComparison(table, results,
+                      "Loading " + countName(size) + " generated vertices (" +
+                          std::to_string((generated.bytes() + 500) / 1000) +
+                          " kB), in pieces on every core",
+                      "load/" + countName(size), "the same in one piece on one thread",
+                      "load/one-piece/" + countName(size), 0, generated.bytes());
+    }
     addComparison(table, results, "Rotation step over the built-in mesh", "rotate/builtin",
                   "same arithmetic over a contiguous array", "rotate/builtin/contiguous", 1.5);
-    addFlatness(table, results, "Loading generated meshes", "load", sizes, 1.5);
+    // In pieces a large mesh costs less a vertex than a small one; the cost of a line is flat.
+    addFlatness(table, results, "Loading generated meshes in one piece on one thread",
+                "load/one-piece", sizes, 1.5);
     addFlatness(table, results, "Rotation step over generated meshes", "rotate", sizes, 1.5);
     addFlatness(table, results, "For comparison: the same step over a contiguous array",
                 "rotate/contiguous", sizes, 0);

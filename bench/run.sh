@@ -9,7 +9,8 @@
 # MESHALON_BENCH_BUILD_DIR picks another build folder (the mesh-switching rows use a second one
 # beside it, its name ending in -switch); MESHALON_BENCH_ROUNDS the number of interleaved
 # start-up rounds (default 10), MESHALON_BENCH_REBUILD_ROUNDS those of the rebuilds (3) and
-# MESHALON_BENCH_LOAD_ROUNDS those of the fresh-process loads (15).
+# MESHALON_BENCH_LOAD_ROUNDS those of the fresh-process loads (15). MESHALON_BENCH_LARGE_SIZE
+# is the vertex count of the larger start-up mesh (4000000, a 2000 × 2000 grid; 0 leaves it out).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -46,6 +47,8 @@ else
     rebuild_rounds="${MESHALON_BENCH_REBUILD_ROUNDS:-3}" load_rounds="${MESHALON_BENCH_LOAD_ROUNDS:-15}"
     sizes=(10000 250000 1000000)
 fi
+large_size="${MESHALON_BENCH_LARGE_SIZE:-4000000}"
+[ "$mode" = "--smoke" ] && large_size=0
 
 median() { # of the numbers on standard input
     sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
@@ -99,19 +102,26 @@ rebuild_figures() { # name: median seconds, median head seconds, median ratio, m
 }
 
 # Loading the largest mesh, compiled in, in a fresh process each time, against the floor: the
-# text stream's line reads and the same conversions over the same bytes. The two take turns,
-# and each round's ratio counts.
+# text stream's line reads and the same conversions over the same bytes; against the same loader
+# in one piece on one thread, as it read before it read in pieces; and on 1, 2, 4, 8 and every
+# core. They take turns in an order shuffled round by round, and each round's ratio counts.
+# /usr/bin/time gives each process's peak memory.
 cmake --build "$switch_build" --target load_mesh startup_viewer >/dev/null
+cores="$(nproc)"
+load_modes=(floor single "loader 1" "loader 2" "loader 4" "loader 8" loader)
 echo "Loading $largest vertices in fresh processes: $load_rounds rounds" >&2
 for round in $(seq "$load_rounds"); do
-    if [ $((round % 2)) -eq 0 ]; then
-        floor="$("$switch_build/bench/load_mesh" floor)"
-        loader="$("$switch_build/bench/load_mesh" loader)"
-    else
-        loader="$("$switch_build/bench/load_mesh" loader)"
-        floor="$("$switch_build/bench/load_mesh" floor)"
-    fi
-    echo "$loader $floor"
+    for index in $(seq 0 $((${#load_modes[@]} - 1)) | shuf); do
+        # shellcheck disable=SC2086 # the mode and its thread count
+        seconds="$(/usr/bin/time -f "%M" -o "$work/load-peak" \
+            "$switch_build/bench/load_mesh" ${load_modes[$index]})"
+        echo "$round $index $seconds $(cat "$work/load-peak")"
+    done
+done >"$work/load-runs"
+# One line a round: seconds and peak kilobytes of each mode, in load_modes' order.
+for round in $(seq "$load_rounds"); do
+    awk -v r="$round" '$1 == r { s[$2] = $3; m[$2] = $4 }
+        END { for (i = 0; i in s; ++i) printf "%s %s ", s[i], m[i]; print "" }' "$work/load-runs"
 done >"$work/loads"
 
 # The start-up with the largest mesh compiled in, phase by phase, beside the head, the empty
@@ -122,6 +132,16 @@ done >"$work/loads"
 if [ "$mode" != "--smoke" ]; then
     largest_viewer="$work/startup_viewer_$largest"
     cp "$switch_build/bench/startup_viewer" "$largest_viewer"
+    large_viewer=""
+    if [ "$large_size" -gt 0 ]; then
+        large="$(count_name "$large_size")"
+        "$build/bench/generate_mesh" "$large_size" "$meshes/$large"
+        switch_to "$meshes/$large"
+        echo "Building the viewer on $large vertices" >&2
+        cmake --build "$switch_build" --target startup_viewer >/dev/null
+        large_viewer="$work/startup_viewer_$large"
+        cp "$switch_build/bench/startup_viewer" "$large_viewer"
+    fi
     "$build/bench/generate_mesh" 1 "$meshes/point"
     switch_to "$meshes/point"
     cmake --build "$switch_build" --target startup_viewer >/dev/null
@@ -130,7 +150,8 @@ if [ "$mode" != "--smoke" ]; then
     echo "Start-up phases: $rounds rounds" >&2
     for round in $(seq "$rounds"); do
         echo "$("$largest_viewer" --phases 4 2>/dev/null)" "$("$viewer" --phases 4 2>/dev/null)" \
-            "$("$baseline" --phases 0 2>/dev/null)" "$("$point_viewer" --phases 0 2>/dev/null)"
+            "$("$baseline" --phases 0 2>/dev/null)" "$("$point_viewer" --phases 0 2>/dev/null)" \
+            "$([ -z "$large_viewer" ] || "$large_viewer" --phases 2 2>/dev/null)"
     done >"$work/phases"
 fi
 
@@ -191,7 +212,7 @@ column_median() { # file column
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
 mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
 # The phases' columns: largest mesh (built, show, first frame, frame), head (the same), empty
-# window, one point.
+# window, one point, the large mesh.
 phase_split() { # the first program's columns, the second's: added ms, and the phases' shares
     awk -v a="$1" -v b="$2" '{ print ($a + $(a + 1) + $(a + 2) - $b - $(b + 1) - $(b + 2)) * 1000 }' \
         "$work/phases" | median
@@ -200,6 +221,20 @@ phase_split() { # the first program's columns, the second's: added ms, and the p
             "$work/phases" | median
     done | paste -sd ' ' |
         awk '{ printf "building the window %+.1f, show() %+.1f, the first frame %+.1f\n", $1, $2, $3 }'
+}
+phase_rows() { # mesh name, its first column in $work/phases: its phases beside the empty window's
+    local phase="Start-up with $1 vertices compiled in, median of $rounds" c="$2"
+    row "$phase: building the window (the mesh loads here)" \
+        "$(ms "$(column_median "$work/phases" "$c")")" "the empty window" \
+        "$(ms "$(column_median "$work/phases" 9)")" \
+        "$(awk -v c="$c" '{ print $c / $9 }' "$work/phases" | median)" 0
+    row "$phase: show()" "$(ms "$(column_median "$work/phases" $((c + 1)))")" "the empty window" \
+        "$(ms "$(column_median "$work/phases" 10)")" \
+        "$(awk -v c=$((c + 1)) '{ print $c / $10 }' "$work/phases" | median)" 0
+    row "$phase: from show() to the first frame on screen" \
+        "$(ms "$(column_median "$work/phases" $((c + 2)))")" "the empty window" \
+        "$(ms "$(column_median "$work/phases" 11)")" \
+        "$(awk -v c=$((c + 2)) '{ print $c / $11 }' "$work/phases" | median)" 0
 }
 split_row() { # figure, first program's column, second's
     local added parts
@@ -237,25 +272,35 @@ split_row() { # figure, first program's column, second's
                 "1024 MB" "$(awk -v p="$peak" 'BEGIN { print p / 1024 }')" 1
         fi
     done
-    row "Loading $largest vertices in a fresh process from the compiled-in files, median of $load_rounds" \
-        "$(ms "$(column_median "$work/loads" 1)")" \
+    # Columns of $work/loads: seconds and peak kB of floor, single, loader 1, 2, 4, 8, loader.
+    loading="Loading $largest vertices in a fresh process from the compiled-in files, median of $load_rounds"
+    row "$loading, on every core ($cores)" \
+        "$(ms "$(column_median "$work/loads" 13)")" \
         "the text stream's line reads and the same conversions alone" \
-        "$(ms "$(column_median "$work/loads" 2)")" \
-        "$(awk '{ print $1 / $2 }' "$work/loads" | median)" 0.5
+        "$(ms "$(column_median "$work/loads" 1)")" \
+        "$(awk '{ print $13 / $1 }' "$work/loads" | median)" 0.08
+    row "$loading, on every core ($cores)" \
+        "$(ms "$(column_median "$work/loads" 13)")" \
+        "the same loader in one piece on one thread, the fast path before the pieces" \
+        "$(ms "$(column_median "$work/loads" 3)")" \
+        "$(awk '{ print $13 / $3 }' "$work/loads" | median)" 0
+    column=5
+    for threads in 1 2 4 8 "$cores"; do
+        row "$loading, on $threads threads" "$(ms "$(column_median "$work/loads" "$column")")" \
+            "the same loader in one piece on one thread" \
+            "$(ms "$(column_median "$work/loads" 3)")" \
+            "$(awk -v c="$column" '{ print $c / $3 }' "$work/loads" | median)" 0
+        column=$((column + 2))
+    done
+    row "Peak memory loading $largest vertices in a fresh process, on every core, median of $load_rounds" \
+        "$(mb "$(column_median "$work/loads" 14)")" \
+        "the same loader in one piece on one thread" "$(mb "$(column_median "$work/loads" 4)")" \
+        "$(awk '{ print $14 / $4 }' "$work/loads" | median)" 1
     if [ -f "$work/phases" ]; then
+        phase_rows "$largest" 1
+        [ -n "$large_viewer" ] && phase_rows "$large" 17
         # Columns: see phase_split above.
         phase="Start-up with $largest vertices compiled in, median of $rounds"
-        row "$phase: building the window (the mesh loads here)" \
-            "$(ms "$(column_median "$work/phases" 1)")" "the empty window" \
-            "$(ms "$(column_median "$work/phases" 9)")" \
-            "$(awk '{ print $1 / $9 }' "$work/phases" | median)" 0
-        row "$phase: show()" "$(ms "$(column_median "$work/phases" 2)")" "the empty window" \
-            "$(ms "$(column_median "$work/phases" 10)")" \
-            "$(awk '{ print $2 / $10 }' "$work/phases" | median)" 0
-        row "$phase: from show() to the first frame on screen" \
-            "$(ms "$(column_median "$work/phases" 3)")" "the empty window" \
-            "$(ms "$(column_median "$work/phases" 11)")" \
-            "$(awk '{ print $3 / $11 }' "$work/phases" | median)" 0
         row "$phase: from the loaded window to the first frame, longer than with the head (ratio: in frames of that mesh)" \
             "+$(ms "$(awk '{ print $2 + $3 - $6 - $7 }' "$work/phases" | median)"), one frame $(ms "$(column_median "$work/phases" 4)")" \
             "the head" "$(ms "$(awk '{ print $6 + $7 }' "$work/phases" | median)")" \

@@ -1,6 +1,7 @@
 #include "mesh/Mesh.h"
 
 #include "mesh/LineFields.h"
+#include "mesh/LinePieces.h"
 #include "mesh/PlainNumber.h"
 #include "mesh/QtCompat.h"
 
@@ -113,30 +114,77 @@ int readLines(QFile& file, qint64 from, OnLine& onLine) {
     return skipped;
 }
 
-// Calls onLine with the first three fields of every line of the file, converted; returns the
-// number of lines that had fewer than three fields or that onLine refused, and were skipped.
-// The file's bytes are read in place (a compiled-in file is mapped without a copy) as far as
-// that gives what the toolkit would; the rest goes through the toolkit.
-template <typename Number, typename OnLine> int forEachLine(QFile& file, OnLine onLine) {
+// Room in a list for as many records as the file could make, so that the list never grows: each
+// move to a bigger buffer would copy it and touch fresh pages. A record's line holds at least two
+// commas and a line end. Room left over is never written, so it costs address space only.
+size_t mostRecords(qint64 bytes) {
+    return size_t(bytes / 3) + 1;
+}
+
+// What one piece of a file read: its own records, in order, and how far it got. Pieces are
+// read on different threads, so each keeps to a cache line of its own.
+template <typename Record> struct alignas(64) PieceReading {
+    RecordPool<Record> records;
+    Progress progress;
+    bool whole = true; // false: it stopped before a line with a byte outside ASCII
+};
+
+// Reads a record from every line of the file: makeRecord(numbers, pool) gets the first three
+// fields, converted, and returns the record it added to pool, or nullptr to skip the line. The
+// records go into pool and their addresses onto list, in file order; returns the number of lines
+// that had fewer than three fields or that makeRecord refused, and were skipped.
+// The file's bytes are read in place (a compiled-in file is mapped without a copy) as far as that
+// gives what the toolkit would, in pieces on several threads (see PieceSplit), each piece into
+// records of its own that are then taken over in file order; the lines from the first piece
+// that stopped at a byte outside ASCII go through the toolkit, as they would in one piece.
+template <typename Number, typename Record, typename MakeRecord>
+int readRecords(QFile& file, const PieceSplit& split, RecordPool<Record>& pool,
+                std::vector<Record*>& list, const MakeRecord& makeRecord) {
     if (!file.open(QIODevice::ReadOnly)) {
         qInfo("ERROR\n");
         return 0;
     }
-    Progress progress;
+    list.reserve(mostRecords(file.size()));
     const qint64 size = file.size();
     const uchar* bytes = size > 0 && asciiReadsAsItself() ? file.map(0, size) : nullptr;
-    const auto* text = reinterpret_cast<const char*>(bytes);
-    if (!bytes || !readPlainLines<Number>(text, text + size, onLine, progress))
+    bool whole = false;
+    Progress progress;
+    if (bytes) {
+        const auto* text = reinterpret_cast<const char*>(bytes);
+        const std::vector<ByteRange> ranges = cutAtLineEnds(text, text + size, split.pieceBytes);
+        std::vector<PieceReading<Record>> pieces(ranges.size());
+        runOnThreads(ranges.size(), split.threads, [&](std::size_t i) {
+            PieceReading<Record>& piece = pieces[i];
+            piece.records.reserve(mostRecords(ranges[i].end - ranges[i].begin));
+            auto onLine = [&](const Number(&numbers)[fieldsUsed]) {
+                return makeRecord(numbers, piece.records) != nullptr;
+            };
+            piece.whole =
+                readPlainLines<Number>(ranges[i].begin, ranges[i].end, onLine, piece.progress);
+        });
+        whole = true;
+        for (PieceReading<Record>& piece : pieces) {
+            piece.records.appendAddressesTo(list);
+            pool.adopt(std::move(piece.records));
+            progress.lines += piece.progress.lines;
+            progress.skipped += piece.progress.skipped;
+            if (!piece.whole) {
+                whole = false;
+                break; // the pieces after it are read again by the toolkit, and dropped
+            }
+        }
+    }
+    if (!whole) {
+        auto onLine = [&](const Number(&numbers)[fieldsUsed]) {
+            Record* const record = makeRecord(numbers, pool);
+            if (record)
+                list.push_back(record);
+            return record != nullptr;
+        };
         progress.skipped += readLines<Number>(file, progress.lines, onLine);
+    }
     file.close();
     return progress.skipped;
-}
-
-// Room in a list for as many records as the file could make, so that the list never grows: each
-// move to a bigger buffer would copy it and touch fresh pages. A record's line holds at least two
-// commas and a line end. Room left over is never written, so it costs address space only.
-size_t mostRecords(const QFile& file) {
-    return size_t(file.size() / 3) + 1;
 }
 
 void reportSkipped(const QString& path, int skipped, const char* why) {
@@ -149,33 +197,38 @@ void reportSkipped(const QString& path, int skipped, const char* why) {
 Mesh::Mesh()
     : Mesh(builtInVertexPath, builtInIndexPath) {}
 
-Mesh::Mesh(const QString& vertexPath, const QString& indexPath) {
+Mesh::Mesh(const QString& vertexPath, const QString& indexPath)
+    : Mesh(vertexPath, indexPath, PieceSplit::forThisMachine()) {}
+
+Mesh::Mesh(const QString& vertexPath, const QString& indexPath, const PieceSplit& split) {
     qInfo() << QDir::currentPath();
-    readVertices(vertexPath);
-    readFaces(indexPath);
+    readVertices(vertexPath, split);
+    readFaces(indexPath, split);
 }
 
-void Mesh::readVertices(const QString& path) {
+void Mesh::readVertices(const QString& path, const PieceSplit& split) {
     QFile file(path);
-    vertices.reserve(mostRecords(file));
-    const int skipped = forEachLine<double>(file, [this](const double(&c)[fieldsUsed]) {
-        vertices.push_back(vertexRecords.add({c[0], c[1], c[2]}));
-        return true;
-    });
+    const int skipped =
+        readRecords<double>(file, split, vertexRecords, vertices,
+                            [](const double(&c)[fieldsUsed], RecordPool<Vertex>& records) {
+                                return records.add({c[0], c[1], c[2]});
+                            });
     reportSkipped(path, skipped, "with fewer than three fields");
 }
 
-void Mesh::readFaces(const QString& path) {
+void Mesh::readFaces(const QString& path, const PieceSplit& split) {
     QFile file(path);
-    faces.reserve(mostRecords(file));
-    const auto count = static_cast<long long>(vertices.size());
-    const int skipped = forEachLine<int>(file, [this, count](const int(&i)[fieldsUsed]) {
-        // A field that does not convert reads as 0, like any other index.
-        const auto inRange = [count](int index) { return index >= 0 && index < count; };
-        if (!inRange(i[0]) || !inRange(i[1]) || !inRange(i[2]))
-            return false;
-        faces.push_back(faceRecords.add({vertices[i[0]], vertices[i[1]], vertices[i[2]]}));
-        return true;
-    });
+    // Read on several threads at once, which only read the vertex list.
+    const std::vector<Vertex*>& corners = vertices;
+    const auto count = static_cast<long long>(corners.size());
+    const int skipped = readRecords<int>(
+        file, split, faceRecords, faces,
+        [&corners, count](const int(&i)[fieldsUsed], RecordPool<Face>& records) -> Face* {
+            // A field that does not convert reads as 0, like any other index.
+            const auto inRange = [count](int index) { return index >= 0 && index < count; };
+            if (!inRange(i[0]) || !inRange(i[1]) || !inRange(i[2]))
+                return nullptr;
+            return records.add({corners[i[0]], corners[i[1]], corners[i[2]]});
+        });
     reportSkipped(path, skipped, "with fewer than three fields or a vertex index out of range");
 }

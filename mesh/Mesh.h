@@ -8,6 +8,8 @@
 
 #include <vector>
 
+struct PieceSplit;
+
 // The mesh shown by the viewer, loaded once, on construction, from two comma-separated text
 // files: the vertex file, a line "x,y,z" per vertex, then the index file, a line "a,b,c" of
 // vertex positions (from 0) per triangle. Lines end in LF or CR LF; fields after the third are
@@ -25,6 +27,9 @@
 // plain ASCII are read straight from the file's bytes, mapped in place (a compiled-in file is
 // not copied), and plain decimal fields converted there with the same result to the bit; any
 // other field, and every line from the first byte outside ASCII on, goes through the toolkit.
+// A large file is read so on every core, in pieces cut at line ends and joined in file order;
+// the built-in head is small enough to be read on the calling thread, with no thread started.
+// Every thread is joined before the constructor returns.
 class Mesh {
 public:
     static const QString builtInVertexPath; // ":data/data/face-vertices.txt"
@@ -34,6 +39,10 @@ public:
     Mesh();
     // Loads from other files; the program itself never does, tests and tools do.
     Mesh(const QString& vertexPath, const QString& indexPath);
+    // The same, read in pieces of another size or on another number of threads (see
+    // mesh/LinePieces.h): the records are the same whatever the split; tests and benchmarks
+    // choose one.
+    Mesh(const QString& vertexPath, const QString& indexPath, const PieceSplit& split);
 
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
@@ -42,8 +51,8 @@ public:
     std::vector<Face*> faces;      // in file order
 
 private:
-    void readVertices(const QString& path);
-    void readFaces(const QString& path);
+    void readVertices(const QString& path, const PieceSplit& split);
+    void readFaces(const QString& path, const PieceSplit& split);
 
     RecordPool<Vertex> vertexRecords;
     RecordPool<Face> faceRecords;

@@ -1,3 +1,4 @@
+#include "mesh/LinePieces.h"
 #include "mesh/Mesh.h"
 #include "mesh/QtCompat.h"
 #include "support/LogCapture.h"
@@ -10,8 +11,10 @@
 #include <QTest>
 #include <QTextCodec>
 
+#include <atomic>
 #include <limits>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,6 +44,14 @@ const QByteArrayList fieldsOfEveryForm =
                "inf|-inf|+inf|INF|infinity|nan|NaN|-nan|0x1|0x1p3|1_0|"
                " 1|1 |\t1|1\r|1 2||\xc2\xa0\x31|1\xe2\x80\x83|\xd9\xa1|\xef\xbc\x91|\x01|a")
         .split('|');
+
+QByteArrayList piecesOf(const QByteArray& text, std::size_t pieceBytes) {
+    QByteArrayList pieces;
+    for (const ByteRange& piece :
+         cutAtLineEnds(text.constData(), text.constData() + text.size(), pieceBytes))
+        pieces << QByteArray(piece.begin, int(piece.end - piece.begin));
+    return pieces;
+}
 
 } // namespace
 
@@ -330,6 +341,151 @@ private slots:
         QCOMPARE(texts.size(), skipped.size());
         for (int i = 0; i < texts.size(); ++i)
             QVERIFY2(texts[i].endsWith('/' + skipped[i]), qPrintable(texts[i]));
+    }
+
+    // A file is cut after an LF at or past each multiple of the piece size, so no line is ever
+    // split, and a line longer than a piece leaves the pieces after it empty.
+    void cutsPiecesAtLineEnds_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("pieceBytes");
+        QTest::addColumn<QByteArrayList>("pieces");
+        QTest::newRow("cut after the LF past each multiple")
+            << QByteArray("ab\ncd\nef") << 2 << QByteArrayList{"ab\n", "cd\n", "", "ef"};
+        QTest::newRow("an LF just before the multiple")
+            << QByteArray("a\nb\nc\n") << 2 << QByteArrayList{"a\n", "b\n", "c\n"};
+        QTest::newRow("CR LF across a multiple")
+            << QByteArray("1\r\n2\r\n") << 2 << QByteArrayList{"1\r\n", "2\r\n", ""};
+        QTest::newRow("a long line, empty pieces after it")
+            << QByteArray("abcdefg\nh\n") << 2 << QByteArrayList{"abcdefg\n", "", "", "", "h\n"};
+        QTest::newRow("one byte a piece")
+            << QByteArray("\n\nx") << 1 << QByteArrayList{"\n", "\n", "x"};
+        QTest::newRow("no LF at all")
+            << QByteArray("abcdef") << 2 << QByteArrayList{"abcdef", "", ""};
+        QTest::newRow("a piece larger than the text")
+            << QByteArray("a\nb\n") << 100 << QByteArrayList{"a\nb\n"};
+        QTest::newRow("size 0 reads as 1")
+            << QByteArray("a\nb") << 0 << QByteArrayList{"a\n", "", "b"};
+        QTest::newRow("empty text") << QByteArray() << 4 << QByteArrayList{""};
+    }
+
+    void cutsPiecesAtLineEnds() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, pieceBytes);
+        QFETCH(QByteArrayList, pieces);
+        QCOMPARE(piecesOf(text, std::size_t(pieceBytes)), pieces);
+    }
+
+    // The built-in files are one piece each, so the head loads on the calling thread alone.
+    void readsTheHeadInOnePiece() {
+        const QByteArray head(214510, 'x'); // the larger of the two files
+        QCOMPARE(piecesOf(head, PieceSplit::forThisMachine().pieceBytes).size(), 1);
+        QVERIFY(PieceSplit::forThisMachine().threads >= 1);
+    }
+
+    void runsEveryTaskOnce_data() {
+        QTest::addColumn<int>("tasks");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("callerOnly"); // no thread started
+        QTest::newRow("no task") << 0 << 4 << true;
+        QTest::newRow("one task, many threads") << 1 << 8 << true;
+        QTest::newRow("many tasks, one thread") << 50 << 1 << true;
+        QTest::newRow("no thread asked for") << 5 << 0 << true;
+        QTest::newRow("more tasks than threads") << 200 << 4 << false;
+        QTest::newRow("more threads than tasks") << 3 << 64 << false;
+    }
+
+    void runsEveryTaskOnce() {
+        QFETCH(int, tasks);
+        QFETCH(int, threads);
+        QFETCH(bool, callerOnly);
+        std::vector<std::atomic<int>> runs(std::size_t(tasks) + 1);
+        std::atomic<int> elsewhere{0};
+        const std::thread::id caller = std::this_thread::get_id();
+        runOnThreads(std::size_t(tasks), unsigned(threads), [&](std::size_t i) {
+            ++runs[i];
+            if (std::this_thread::get_id() != caller)
+                ++elsewhere;
+        });
+        for (int i = 0; i < tasks; ++i)
+            QCOMPARE(runs[std::size_t(i)].load(), 1);
+        QCOMPARE(runs[std::size_t(tasks)].load(), 0);
+        if (callerOnly)
+            QCOMPARE(elsewhere.load(), 0);
+    }
+
+    // Read in pieces of every size from one byte on, on one thread and on several, the files
+    // load to the same records, in the same order, with the same log lines as in one piece:
+    // lines cut at a piece end, CR LF across one, empty pieces, pieces of blank lines only, a
+    // last line without a line end, and a byte outside ASCII in a later piece, from which the
+    // toolkit reads on (decoding UTF-8: a no-break space is white space around a number).
+    void readsTheSameInPiecesOfAnySize_data() {
+        QTest::addColumn<QByteArray>("vertexText");
+        QTest::addColumn<QByteArray>("indexText");
+        QTest::addColumn<Coordinates>("vertices");
+        QTest::addColumn<Corners>("faces");
+        QTest::addColumn<QStringList>("skipped"); // the log lines' ends after the directory
+
+        const Coordinates four = {{1, 2, 3}, {-4.5, 0.25, 6}, {7, 8, 9}, {0, -0.0, 1e-5}};
+        const QString shortLines = "skipped %1 lines with fewer than three fields";
+        const QString badFaces = "skipped %1 lines with fewer than three fields or a vertex "
+                                 "index out of range";
+        QTest::newRow("LF, CR LF, no line end at the end")
+            << QByteArray("1,2,3\n-4.5,0.25,6\r\n7,8,9\r\n0,-0,1e-5")
+            << QByteArray("0,1,2\r\n3,2,1\n1,1,3") << four
+            << Corners{{0, 1, 2}, {3, 2, 1}, {1, 1, 3}} << QStringList{};
+        QTest::newRow("a line longer than many pieces")
+            << QByteArray("1.000000000000000000000000000000000,2,3\n-4.5,0.25,6\n7,8,9\n"
+                          "0,-0,0.00001000000000000000000000000000000,,,,,,,,,,,,,,,,,,\n")
+            << QByteArray("0,1,2,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3\n3,2,1\n")
+            << four << Corners{{0, 1, 2}, {3, 2, 1}} << QStringList{};
+        QTest::newRow("pieces of blank lines only")
+            << QByteArray("1,2,3\n\n\n\r\n\n\n-4.5,0.25,6\n7,8,9\n\n\n\n0,-0,1e-5\n\n")
+            << QByteArray("\n\n\n0,1,2\r\n\r\n\r\n\r\n3,2,1\r\n\n\n") << four
+            << Corners{{0, 1, 2}, {3, 2, 1}} << QStringList{shortLines.arg(9), badFaces.arg(8)};
+        QTest::newRow("faces out of range in every piece")
+            << QByteArray("1,2,3\n-4.5,0.25,6\n7,8,9\n0,-0,1e-5\n")
+            << QByteArray("0,1,4\n0,1,2\n-1,0,0\n3,2,1\n2,2\n1,1,99\n3,3,3") << four
+            << Corners{{0, 1, 2}, {3, 2, 1}, {3, 3, 3}} << QStringList{badFaces.arg(4)};
+        QTest::newRow("a byte outside ASCII in a later piece")
+            << QByteArray("1,2,3\n-4.5,0.25,6\n\xc2\xa0"
+                          "7,8,9\n0,-0,1e-5\n5,5\n")
+            << QByteArray("0,1,2\n3,2,1\n\xc2\xa0"
+                          "3,3,3\r\n2,1,0\r\n9,9,9\n")
+            << four << Corners{{0, 1, 2}, {3, 2, 1}, {3, 3, 3}, {2, 1, 0}}
+            << QStringList{shortLines.arg(1), badFaces.arg(1)};
+        QTest::newRow("a byte outside ASCII in the last line, without a line end")
+            << QByteArray("1,2,3\n-4.5,0.25,6\n7,8,9\n0,-0,1e-5\xc2\xa0")
+            << QByteArray("0,1,2\n3,2,1\xc2\xa0") << four << Corners{{0, 1, 2}, {3, 2, 1}}
+            << QStringList{};
+    }
+
+    void readsTheSameInPiecesOfAnySize() {
+        QFETCH(QByteArray, vertexText);
+        QFETCH(QByteArray, indexText);
+        QFETCH(Coordinates, vertices);
+        QFETCH(Corners, faces);
+        QFETCH(QStringList, skipped);
+        QTextCodec* const previous = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        const MeshFixture fixture(vertexText, indexText);
+        const int longest = std::max(vertexText.size(), indexText.size());
+        for (const unsigned threads : {1u, 3u}) {
+            for (int pieceBytes = 1; pieceBytes <= longest + 1; ++pieceBytes) {
+                const QByteArray split = QByteArray::number(pieceBytes) + " bytes a piece, " +
+                                         QByteArray::number(threads) + " threads";
+                LogCapture log;
+                const Mesh mesh(fixture.vertexPath(), fixture.indexPath(),
+                                PieceSplit{std::size_t(pieceBytes), threads});
+                QVERIFY2(sameBits(coordinatesOf(mesh), vertices), split.constData());
+                QVERIFY2(cornersOf(mesh) == faces, split.constData());
+                QStringList texts = log.infoTexts();
+                QVERIFY2(texts.size() == skipped.size() + 1, split.constData());
+                QCOMPARE(texts.takeFirst(), quotedWorkingDirectory());
+                for (int i = 0; i < texts.size(); ++i)
+                    QVERIFY2(texts[i].endsWith(skipped[i]), qPrintable(split + ": " + texts[i]));
+            }
+        }
+        QTextCodec::setCodecForLocale(previous);
     }
 
     void logsTheWorkingDirectoryFirst() {

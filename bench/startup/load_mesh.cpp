@@ -5,6 +5,7 @@
 // prints the seconds the work took; run.sh runs the two in turns, a new process each time.
 
 #include "mesh/LineFields.h"
+#include "mesh/LinePieces.h"
 #include "mesh/Mesh.h"
 #include "mesh/QtCompat.h"
 
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -44,13 +46,29 @@ template <typename Number> double convertEveryLine(const QString& path) {
     return sum;
 }
 
+int usage(const char* program) {
+    std::fprintf(stderr, "usage: %s loader [THREADS] | single | floor\n", program);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const bool floor = argc == 2 && std::strcmp(argv[1], "floor") == 0;
-    if (argc != 2 || (!floor && std::strcmp(argv[1], "loader") != 0)) {
-        std::fprintf(stderr, "usage: %s loader|floor\n", argv[0]);
-        return 2;
+    if (argc < 2 || argc > 3)
+        return usage(argv[0]);
+    const bool floor = std::strcmp(argv[1], "floor") == 0;
+    const bool single = std::strcmp(argv[1], "single") == 0;
+    if ((!floor && !single && std::strcmp(argv[1], "loader") != 0) ||
+        ((floor || single) && argc == 3))
+        return usage(argv[0]);
+    PieceSplit split = PieceSplit::forThisMachine();
+    if (single)
+        split = {std::numeric_limits<std::size_t>::max(), 1};
+    if (argc == 3) {
+        bool counted = false;
+        split.threads = QString(argv[2]).toUInt(&counted);
+        if (!counted || split.threads < 1)
+            return usage(argv[0]);
     }
     qInstallMessageHandler(dropInfoMessages);
 
@@ -62,7 +80,7 @@ int main(int argc, char* argv[]) {
         check = convertEveryLine<double>(Mesh::builtInVertexPath) +
                 convertEveryLine<int>(Mesh::builtInIndexPath);
     } else {
-        mesh = std::make_unique<Mesh>();
+        mesh = std::make_unique<Mesh>(Mesh::builtInVertexPath, Mesh::builtInIndexPath, split);
         check = double(mesh->vertices.size() + mesh->faces.size());
     }
     const double seconds = clock.nsecsElapsed() / 1e9;

@@ -9,8 +9,13 @@
 // count or a log line. The length of the input picks the locale's encoding, so that the plain
 // reading meets each kind: UTF-8, Latin-1 (both read plainly) and ISO 8859-15 (left to the
 // toolkit).
+// The files are loaded twice: as the program loads them (one piece, for an input this small) and
+// in pieces of 1 to 24 bytes on two to four threads, also picked by the length, so that the cuts
+// fall everywhere: mid-line, between CR and LF, in runs of blank lines, past a byte outside
+// ASCII.
 
 #include "FuzzSupport.h"
+#include "mesh/LinePieces.h"
 #include "mesh/Mesh.h"
 #include "mesh/QtCompat.h"
 #include "support/MeshContents.h"
@@ -26,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 
 namespace {
@@ -123,28 +129,42 @@ QTextCodec* localeEncodingFor(size_t size) {
     return encodings[size % 3];
 }
 
+// Loaded as split, checked against the toolkit's reading, bit for bit.
+void checkLoad(const fuzz::MeshInput& input, const ToolkitReading& expected,
+               const PieceSplit* split) {
+    fuzz::resetLog();
+    const auto mesh = split ? std::make_unique<Mesh>(input.vertexPath, input.indexPath, *split)
+                            : std::make_unique<Mesh>(input.vertexPath, input.indexPath);
+    const QStringList log = fuzz::infoTexts;
+    const Coordinates loaded = coordinatesOf(*mesh);
+    if (split && (!sameBits(loaded, expected.vertices) || cornersOf(*mesh) != expected.faces ||
+                  log != expected.log))
+        std::fprintf(stderr, "read in pieces of %zu bytes on %u threads\n", split->pieceBytes,
+                     split->threads);
+
+    if (!sameBits(loaded, expected.vertices))
+        describeDifference(loaded, expected.vertices);
+    fuzz::check(sameBits(loaded, expected.vertices), "vertices differ from the toolkit's");
+    // cornersOf also finds corners that are not records of the vertex list (-1).
+    fuzz::check(cornersOf(*mesh) == expected.faces, "faces differ from the toolkit's");
+    if (log != expected.log)
+        std::fprintf(stderr, "log:\n%s\nthrough the toolkit:\n%s\n", qPrintable(log.join('\n')),
+                     qPrintable(expected.log.join('\n')));
+    fuzz::check(log == expected.log, "log differs from the toolkit's");
+    const std::unordered_set<const Vertex*> records(mesh->vertices.begin(), mesh->vertices.end());
+    fuzz::check(records.size() == mesh->vertices.size(), "two list entries share a record");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     const fuzz::MeshInput input = fuzz::writeMeshInput(bytes, size);
     QTextCodec::setCodecForLocale(localeEncodingFor(size));
-
-    fuzz::resetLog();
-    const Mesh mesh(input.vertexPath, input.indexPath);
-    const QStringList log = fuzz::infoTexts;
     const ToolkitReading expected = readThroughToolkit(input.vertexPath, input.indexPath);
 
-    const Coordinates loaded = coordinatesOf(mesh);
-    if (!sameBits(loaded, expected.vertices))
-        describeDifference(loaded, expected.vertices);
-    fuzz::check(sameBits(loaded, expected.vertices), "vertices differ from the toolkit's");
-    // cornersOf also finds corners that are not records of the vertex list (-1).
-    fuzz::check(cornersOf(mesh) == expected.faces, "faces differ from the toolkit's");
-    if (log != expected.log)
-        std::fprintf(stderr, "log:\n%s\nthrough the toolkit:\n%s\n", qPrintable(log.join('\n')),
-                     qPrintable(expected.log.join('\n')));
-    fuzz::check(log == expected.log, "log differs from the toolkit's");
-    const std::unordered_set<const Vertex*> records(mesh.vertices.begin(), mesh.vertices.end());
-    fuzz::check(records.size() == mesh.vertices.size(), "two list entries share a record");
+    checkLoad(input, expected, nullptr);
+    // Apart from the encoding's choice, size % 3.
+    const PieceSplit small{1 + (size / 3) % 24, 2 + unsigned(size / 72) % 3};
+    checkLoad(input, expected, &small);
     return 0;
 }
