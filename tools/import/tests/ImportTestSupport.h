@@ -29,6 +29,16 @@ inline std::string finding(const std::string& name) {
     return std::string(MESHALON_IMPORT_FINDINGS) + "/" + name;
 }
 
+// A glTF 2 model of one triangle whose 36 bytes of positions are in the file at uri.
+inline std::string gltfNaming(const std::string& uri) {
+    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+        "nodes": [{"mesh": 0}], "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+        "buffers": [{"uri": ")" +
+           uri + R"(", "byteLength": 36}], "bufferViews": [{"buffer": 0, "byteLength": 36}],
+        "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+                       "min": [0, 0, 0], "max": [1, 1, 0]}]})";
+}
+
 struct ImporterRun {
     int exitCode = -1; // -1 when a signal ended it
     int signal = 0;    // the signal that ended it

@@ -48,16 +48,6 @@ std::string zglBomb(std::size_t elements) {
 
 const std::string triangleObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 
-// A glTF 2 model of one triangle whose 36 bytes of positions are in the file at uri.
-std::string gltfNaming(const std::string& uri) {
-    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
-        "nodes": [{"mesh": 0}], "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
-        "buffers": [{"uri": ")" +
-           uri + R"(", "byteLength": 36}], "bufferViews": [{"buffer": 0, "byteLength": 36}],
-        "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
-                       "min": [0, 0, 0], "max": [1, 1, 0]}]})";
-}
-
 std::string trianglePositions() {
     const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     return std::string(reinterpret_cast<const char*>(corners), sizeof corners);
@@ -124,7 +114,7 @@ const std::vector<BoundCase> boundCases = {
     {"GltfBufferOfTwelveGigabytes",
      [](const fs::path& folder) {
          writeSparse(folder / "model/big.bin");
-         writeFile(folder / "model/model.gltf", gltfNaming("big.bin"));
+         writeFile(folder / "model/model.gltf", importtest::gltfNaming("big.bin"));
          return (folder / "model/model.gltf").string();
      },
      {},
@@ -144,7 +134,7 @@ const std::vector<BoundCase> boundCases = {
     {"UriOutOfTheFolder",
      [](const fs::path& folder) {
          writeFile(folder / "outside.bin", trianglePositions());
-         writeFile(folder / "model/model.gltf", gltfNaming("../outside.bin"));
+         writeFile(folder / "model/model.gltf", importtest::gltfNaming("../outside.bin"));
          return (folder / "model/model.gltf").string();
      },
      {},
@@ -153,7 +143,7 @@ const std::vector<BoundCase> boundCases = {
     {"UriOutOfTheFolderAllowed",
      [](const fs::path& folder) {
          writeFile(folder / "outside.bin", trianglePositions());
-         writeFile(folder / "model/model.gltf", gltfNaming("../outside.bin"));
+         writeFile(folder / "model/model.gltf", importtest::gltfNaming("../outside.bin"));
          return (folder / "model/model.gltf").string();
      },
      {"--allow-outside"},
@@ -163,7 +153,7 @@ const std::vector<BoundCase> boundCases = {
      [](const fs::path& folder) {
          fs::create_directory(folder / "model/buffers");
          writeFile(folder / "model/buffers/triangle.bin", trianglePositions());
-         writeFile(folder / "model/model.gltf", gltfNaming("buffers/triangle.bin"));
+         writeFile(folder / "model/model.gltf", importtest::gltfNaming("buffers/triangle.bin"));
          return (folder / "model/model.gltf").string();
      },
      {},

@@ -8,6 +8,7 @@
 #include "tools/import/ImportError.h"
 #include "tools/import/ModelFiles.h"
 #include "tools/import/ModelImport.h"
+#include "tools/import/tests/ImportTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using meshalon_import::ImportError;
 using meshalon_import::importInProcess;
-
-// A glTF 2 model of one triangle whose 36 bytes of positions are in the file at uri.
-std::string gltfNaming(const std::string& uri) {
-    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
-        "nodes": [{"mesh": 0}], "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
-        "buffers": [{"uri": ")" +
-           uri + R"(", "byteLength": 36}], "bufferViews": [{"buffer": 0, "byteLength": 36}],
-        "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
-                       "min": [0, 0, 0], "max": [1, 1, 0]}]})";
-}
 
 // The triangle (0, 0, 0) (size, 0, 0) (0, size, 0), as glTF's positions.
 std::string trianglePositions(float size) {
@@ -90,7 +81,7 @@ TEST(NamedFiles, AreReadInsideTheFolderWhileASubfolderIsSwappedForALinkOut) {
     TemporaryFolder folder;
     fs::create_directories(folder / "model/sub");
     fs::create_directory(folder / "outside");
-    writeFile(folder / "model/model.gltf", gltfNaming("sub/data.bin"));
+    writeFile(folder / "model/model.gltf", importtest::gltfNaming("sub/data.bin"));
     writeFile(folder / "model/sub/data.bin", trianglePositions(1));
     writeFile(folder / "outside/data.bin", trianglePositions(7));
     fs::create_directory_symlink("../outside", folder / "model/link");
@@ -135,7 +126,7 @@ TEST(NamedFiles, ALinkThatStaysInsideIsFollowed) {
     fs::create_directories(folder / "model/sub");
     writeFile(folder / "model/sub/data.bin", trianglePositions(1));
     fs::create_directory_symlink("sub", folder / "model/alias");
-    writeFile(folder / "model/model.gltf", gltfNaming("alias/data.bin"));
+    writeFile(folder / "model/model.gltf", importtest::gltfNaming("alias/data.bin"));
 
     const auto imported = importInProcess(folder / "model/model.gltf");
     EXPECT_EQ(imported.mesh.triangles.size(), 1u);
@@ -277,7 +268,7 @@ TEST(OutsideFiles, AreRefusedWhereTheGeometryIsInThem) {
     TemporaryFolder folder;
     fs::create_directories(folder / "model");
     writeFile(folder / "outside.bin", trianglePositions(1));
-    writeFile(folder / "model/model.gltf", gltfNaming("../outside.bin"));
+    writeFile(folder / "model/model.gltf", importtest::gltfNaming("../outside.bin"));
     try {
         importInProcess(folder / "model/model.gltf");
         FAIL() << "imported";
