@@ -1,7 +1,7 @@
 #include "tools/import/Merge.h"
 
-#include "tools/import/ImportError.h"
-#include "tools/import/SharedProgress.h"
+#include "tools/import/ImportTypes.h"
+#include "tools/import/ReadingChild.h"
 #include "tools/import/Weld.h"
 
 #include <assimp/scene.h>

@@ -1,9 +1,9 @@
 #include "tools/import/OutcomeReport.h"
 
-#include "tools/import/OneLine.h"
 #include "tools/process/StopSignals.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -50,6 +50,29 @@ std::string signalText(int signal) {
 }
 
 } // namespace
+
+std::string oneLine(const std::string& text) {
+    std::string line;
+    line.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            line += "\\\\";
+        else if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else if (c == '\t')
+            line += "\\t";
+        else if (byte < 0x20 || byte == 0x7f) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            line += escape;
+        } else
+            line += c;
+    }
+    return line;
+}
 
 OutcomeReport::OutcomeReport(std::string programName, std::string model, std::string output,
                              Fit fit)
