@@ -28,6 +28,13 @@ std::string fitted(Fit fit, const BoundingBox& box) {
            meshtext::formatCoordinate(box.max.z - box.min.z) + " deep)";
 }
 
+// Six digits at most, as the usage gives a number of seconds.
+std::string number(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
 std::string gigabytes(double bytes) {
     std::ostringstream text;
     text.precision(3);
@@ -157,16 +164,12 @@ std::string OutcomeReport::failureText(const ReaderKilled& failure) {
 }
 
 std::string OutcomeReport::failureText(const ReaderStalled& failure) {
-    std::ostringstream seconds;
-    seconds << failure.stallSeconds;
-    return "the model reader stopped making progress (nothing new for " + seconds.str() +
-           " s) and was ended";
+    return "the model reader stopped making progress (nothing new for " +
+           number(failure.stallSeconds) + " s) and was ended";
 }
 
 std::string OutcomeReport::failureText(const ReaderOverTime& failure) {
-    std::ostringstream seconds;
-    seconds << failure.limitSeconds;
-    return "the model reader took longer than " + seconds.str() +
+    return "the model reader took longer than " + number(failure.limitSeconds) +
            " s in all and was ended (--time-limit sets the bound)";
 }
 
