@@ -8,7 +8,7 @@
 #include "ImportChecks.h"
 #include "mesh/Mesh.h"
 #include "tools/import/Fit.h"
-#include "tools/import/ImportError.h"
+#include "tools/import/ImportTypes.h"
 #include "tools/import/Merge.h"
 #include "tools/meshtext/MeshText.h"
 #include "tools/pairwriter/MeshPairWriter.h"

@@ -8,7 +8,7 @@
 // gigabytes for a header that lies (assimp does, through operator new) is ended before it has
 // them, and before the fuzzer's own limit on a single allocation takes it for a finding.
 
-#include "tools/import/MemoryBudget.h"
+#include "tools/import/ReadingChild.h"
 
 #include <cstddef>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "tools/import/Fit.h"
 
-#include "tools/import/ImportError.h"
+#include "tools/import/ImportTypes.h"
 #include "tools/import/Weld.h"
 
 #include <algorithm>

@@ -1,16 +1,11 @@
 #pragma once
 
-#include "tools/import/TriangleMesh.h"
+#include "tools/import/ImportTypes.h"
 
 #include <optional>
 #include <string>
 
 namespace meshalon_import {
-
-struct BoundingBox {
-    meshtext::Point min;
-    meshtext::Point max;
-};
 
 // How a model is scaled into the viewer's view, which shows x and y from -0.5 to 0.5 at the
 // start-up zoom.

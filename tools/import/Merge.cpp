@@ -1,7 +1,7 @@
 #include "tools/import/Merge.h"
 
-#include "tools/import/ImportError.h"
-#include "tools/import/SharedProgress.h"
+#include "tools/import/ImportTypes.h"
+#include "tools/import/ReadingChild.h"
 #include "tools/import/Weld.h"
 
 #include <assimp/scene.h>
@@ -21,46 +21,20 @@ namespace meshalon_import {
 namespace {
 
 // A node's placement in the scene, in double precision so that deep trees lose nothing
-// beyond the float input. Row-major 4 x 4, like aiMatrix4x4.
-struct Placement {
-    double m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+// beyond the float input.
+using Placement = aiMatrix4x4t<double>;
 
-    Placement then(const aiMatrix4x4& local) const {
-        const double l[4][4] = {{local.a1, local.a2, local.a3, local.a4},
-                                {local.b1, local.b2, local.b3, local.b4},
-                                {local.c1, local.c2, local.c3, local.c4},
-                                {local.d1, local.d2, local.d3, local.d4}};
-        Placement result;
-        for (int row = 0; row < 4; ++row)
-            for (int column = 0; column < 4; ++column) {
-                double sum = 0.0;
-                for (int k = 0; k < 4; ++k)
-                    sum += m[row][k] * l[k][column];
-                result.m[row][column] = sum;
-            }
-        return result;
-    }
-
-    bool isIdentity() const {
-        for (int row = 0; row < 4; ++row)
-            for (int column = 0; column < 4; ++column)
-                if (m[row][column] != (row == column ? 1.0 : 0.0))
-                    return false;
-        return true;
-    }
-
-    meshtext::Point apply(const aiVector3D& v) const {
-        const double x = v.x;
-        const double y = v.y;
-        const double z = v.z;
-        const auto row = [&](int r) { return m[r][0] * x + m[r][1] * y + m[r][2] * z + m[r][3]; };
-        const double w = row(3);
-        // Scene graphs are affine in practice; a projective one is honoured all the same.
-        if (w == 1.0)
-            return {row(0), row(1), row(2)};
-        return {row(0) / w, row(1) / w, row(2) / w};
-    }
-};
+meshtext::Point placed(const Placement& m, const aiVector3D& v) {
+    const double x = v.x;
+    const double y = v.y;
+    const double z = v.z;
+    const auto row = [&](int r) { return m[r][0] * x + m[r][1] * y + m[r][2] * z + m[r][3]; };
+    const double w = row(3);
+    // Scene graphs are affine in practice; a projective one is honoured all the same.
+    if (w == 1.0)
+        return {row(0), row(1), row(2)};
+    return {row(0) / w, row(1) / w, row(2) / w};
+}
 
 constexpr std::uint32_t notTaken = std::numeric_limits<std::uint32_t>::max();
 
@@ -147,7 +121,7 @@ public:
                            " of a mesh with " + std::to_string(mesh.mNumVertices) + " vertices");
                 kindOf[i] = kind.empty() ? corner[i] : kind[corner[i]];
                 const std::uint32_t taken = newIndex[kindOf[i]];
-                position[i] = taken == notTaken ? placement.apply(mesh.mVertices[corner[i]])
+                position[i] = taken == notTaken ? placed(placement, mesh.mVertices[corner[i]])
                                                 : result.vertices[taken];
             }
             // Two corners in one place, in this mesh or after placing: no face.
@@ -161,7 +135,7 @@ public:
             result.triangles.push_back(triangle);
         }
         // Kinds placed as they are stay apart: the first mesh so placed is joined already.
-        if (before == 0 && !kind.empty() && !kinds.withMinusZero && placement.isIdentity())
+        if (before == 0 && !kind.empty() && !kinds.withMinusZero && placement == Placement())
             joined();
         // Joined whenever the vertices have doubled, so that a mesh placed many times in one
         // place is held about once.
@@ -240,7 +214,7 @@ TriangleMesh mergeScene(const aiScene& scene, std::uint64_t maxVertices) {
         if (!visited.insert(node).second)
             merger.refuse("the scene's node tree reaches node \"" +
                           std::string(node->mName.C_Str()) + "\" twice");
-        const Placement placement = parentPlacement.then(node->mTransformation);
+        const Placement placement = parentPlacement * Placement(node->mTransformation);
         const unsigned int meshCount = node->mMeshes ? node->mNumMeshes : 0;
         for (unsigned int i = 0; i < meshCount; ++i) {
             const unsigned int meshIndex = node->mMeshes[i];

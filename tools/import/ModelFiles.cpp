@@ -1,7 +1,6 @@
 #include "tools/import/ModelFiles.h"
 
-#include "tools/import/MemoryBudget.h"
-#include "tools/import/SharedProgress.h"
+#include "tools/import/ReadingChild.h"
 
 #include <assimp/DefaultIOStream.h>
 

@@ -1,7 +1,7 @@
 #include "tools/import/ModelImport.h"
 
 #include "tools/import/Fit.h"
-#include "tools/import/ImportError.h"
+#include "tools/import/ImportTypes.h"
 #include "tools/import/Merge.h"
 #include "tools/import/ModelReader.h"
 #include "tools/import/ReadingParent.h"

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "tools/import/Fit.h"
-#include "tools/import/ImportOutcome.h"
+#include "tools/import/ImportTypes.h"
 #include "tools/import/Orient.h"
-#include "tools/import/ReadBounds.h"
-#include "tools/import/TriangleMesh.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "tools/import/ModelReader.h"
 
-#include "tools/import/ImportError.h"
+#include "tools/import/ImportTypes.h"
 #include "tools/import/ModelFiles.h"
-#include "tools/import/SharedProgress.h"
+#include "tools/import/ReadingChild.h"
 #include "tools/meshtext/MeshText.h"
 
 #include <assimp/ProgressHandler.hpp>

@@ -1,9 +1,9 @@
 #include "tools/import/OutcomeReport.h"
 
-#include "tools/import/OneLine.h"
 #include "tools/process/StopSignals.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -28,6 +28,13 @@ std::string fitted(Fit fit, const BoundingBox& box) {
            meshtext::formatCoordinate(box.max.z - box.min.z) + " deep)";
 }
 
+// Six digits at most, as the usage gives a number of seconds.
+std::string number(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
 std::string gigabytes(double bytes) {
     std::ostringstream text;
     text.precision(3);
@@ -50,6 +57,29 @@ std::string signalText(int signal) {
 }
 
 } // namespace
+
+std::string oneLine(const std::string& text) {
+    std::string line;
+    line.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            line += "\\\\";
+        else if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else if (c == '\t')
+            line += "\\t";
+        else if (byte < 0x20 || byte == 0x7f) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            line += escape;
+        } else
+            line += c;
+    }
+    return line;
+}
 
 OutcomeReport::OutcomeReport(std::string programName, std::string model, std::string output,
                              Fit fit)
@@ -134,16 +164,12 @@ std::string OutcomeReport::failureText(const ReaderKilled& failure) {
 }
 
 std::string OutcomeReport::failureText(const ReaderStalled& failure) {
-    std::ostringstream seconds;
-    seconds << failure.stallSeconds;
-    return "the model reader stopped making progress (nothing new for " + seconds.str() +
-           " s) and was ended";
+    return "the model reader stopped making progress (nothing new for " +
+           number(failure.stallSeconds) + " s) and was ended";
 }
 
 std::string OutcomeReport::failureText(const ReaderOverTime& failure) {
-    std::ostringstream seconds;
-    seconds << failure.limitSeconds;
-    return "the model reader took longer than " + seconds.str() +
+    return "the model reader took longer than " + number(failure.limitSeconds) +
            " s in all and was ended (--time-limit sets the bound)";
 }
 

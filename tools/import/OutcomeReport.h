@@ -1,12 +1,16 @@
 #pragma once
 
 #include "tools/import/Fit.h"
-#include "tools/import/ImportOutcome.h"
-#include "tools/import/ReadOutcome.h"
+#include "tools/import/ImportTypes.h"
 
 #include <string>
 
 namespace meshalon_import {
+
+// Every ending of meshalon-import is one line, whatever the paths and reasons in it hold: text
+// with each control character written as an escape (\n, \r, \t, \xHH) and each backslash
+// doubled, so that a newline in a path cannot split the line and an escape reads back as one.
+std::string oneLine(const std::string& text);
 
 // meshalon-import's exit statuses, besides the signals' 128+N.
 namespace exitStatus {

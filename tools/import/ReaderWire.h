@@ -5,8 +5,7 @@
 // that crashed part way, or one whose memory a broken reader overwrote, may send anything,
 // so every count, length, index and kind is checked against the limits here.
 
-#include "tools/import/ReadOutcome.h"
-#include "tools/import/TriangleMesh.h"
+#include "tools/import/ImportTypes.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "tools/import/ReadingParent.h"
 
 #include "tools/import/ReaderWire.h"
-#include "tools/import/SharedProgress.h"
+#include "tools/import/ReadingChild.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "tools/import/ReadBounds.h"
-#include "tools/import/ReadOutcome.h"
+#include "tools/import/ImportTypes.h"
 #include "tools/import/ReadingChild.h"
 
 #include <functional>

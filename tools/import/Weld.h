@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/import/TriangleMesh.h"
+#include "tools/import/ImportTypes.h"
 
 namespace meshalon_import {
 

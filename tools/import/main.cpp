@@ -4,14 +4,15 @@
 
 #include "tools/import/CommandLine.h"
 #include "tools/import/ModelImport.h"
-#include "tools/import/OneLine.h"
 #include "tools/import/OutcomeReport.h"
-#include "tools/import/StandardError.h"
-#include "tools/import/WholeWrite.h"
 #include "tools/process/StopSignals.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <variant>
@@ -21,6 +22,56 @@ namespace {
 using namespace meshalon_import;
 
 const std::string programName = "meshalon-import";
+
+// Writes all of text unbuffered, so that a failure is seen where it happens: 0, or the reason
+// it could not (an errno value; EIO for a write that took nothing).
+int writeWhole(int descriptor, const std::string& text) {
+    const char* next = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t done = ::write(descriptor, next, left);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return done < 0 ? errno : EIO;
+        next += done;
+        left -= std::size_t(done);
+    }
+    return 0;
+}
+
+// Lines for standard error cannot stop the program: a closed standard error (a pipe whose
+// reader has gone) or a failing one (a full disk) fails the write, never the import, since what
+// is said there is only about the import. SIGPIPE is held back while writing, so that it does
+// not reach the stop request that a closed standard output makes.
+class StandardError {
+public:
+    // Writes text whole; false when it could not.
+    static bool write(const std::string& text) {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        sigset_t before;
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+        const int reason = writeWhole(STDERR_FILENO, text);
+        const bool written = reason == 0;
+        // A write into a closed pipe leaves SIGPIPE pending for this thread: take it back.
+        if (!written && reason == EPIPE) {
+            const timespec now = {0, 0};
+            while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR)
+                ;
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        errno = reason;
+        anyFailed = anyFailed || !written;
+        return written;
+    }
+    // Whether any write has failed.
+    static bool failed() { return anyFailed; }
+
+private:
+    static inline bool anyFailed = false;
+};
 
 // Says the ending's line, and ends as it says: by its signal, or with its status.
 int endWith(const OutcomeReport& report, const Ending& ending) {
@@ -58,10 +109,8 @@ int main(int argc, char* argv[]) {
     }
     const OutcomeReport report(programName, line.model, line.output, line.options.fit);
     const process::StopSignals signals;
-    const ImportOutcome outcome =
-        importIntoFolder(line.model, line.output, line.options, process::StopSignals::pending,
-                         [&](const std::string& what) {
-                             StandardError::write(report.errorLine(line.model, what));
-                         });
+    const ImportOutcome outcome = importIntoFolder(
+        line.model, line.output, line.options, process::StopSignals::pending,
+        [&](const std::string& what) { StandardError::write(report.errorLine(line.model, what)); });
     return endWith(report, std::visit(report, outcome.end));
 }

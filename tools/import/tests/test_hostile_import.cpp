@@ -6,7 +6,7 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TemporaryFolder.h"
-#include "tools/import/ImportError.h"
+#include "tools/import/ImportTypes.h"
 #include "tools/import/ModelImport.h"
 #include "tools/import/tests/ImportTestSupport.h"
 

@@ -1,7 +1,7 @@
 // normalise: centring on the origin and scaling by each fit, and what it refuses.
 
 #include "tools/import/Fit.h"
-#include "tools/import/ImportError.h"
+#include "tools/import/ImportTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // mergeScene on scenes built in memory, the way assimp (or a fuzzer) hands them over.
 
-#include "tools/import/ImportError.h"
+#include "tools/import/ImportTypes.h"
 #include "tools/import/Merge.h"
 
 #include <assimp/scene.h>

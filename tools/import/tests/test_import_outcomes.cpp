@@ -2,10 +2,10 @@
 // what meshalon-import says of each way it can fail, word for word, including the ends that no
 // model file brings about on demand (no answer, a reader that cannot start).
 
-#include "tools/import/ImportError.h"
+#include "tools/import/ImportTypes.h"
 #include "tools/import/OutcomeReport.h"
+#include "tools/import/ReadingChild.h"
 #include "tools/import/ReadingParent.h"
-#include "tools/import/SharedProgress.h"
 
 #include <gtest/gtest.h>
 
