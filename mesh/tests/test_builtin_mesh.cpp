@@ -1,5 +1,5 @@
 #include "mesh/Mesh.h"
-#include "support/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <QDir>
 #include <QResource>

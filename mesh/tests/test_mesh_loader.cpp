@@ -1,9 +1,9 @@
 #include "mesh/LinePieces.h"
 #include "mesh/Mesh.h"
 #include "mesh/QtCompat.h"
-#include "support/LogCapture.h"
-#include "support/MeshContents.h"
-#include "support/MeshFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MeshContents.h"
+#include "tests/support/MeshFixture.h"
 
 #include <QDir>
 #include <QFile>
