@@ -2,10 +2,10 @@
 // second of the running view, each against a view that only clears, in the same run.
 // Needs a display; run.sh gives it Xvfb.
 
+#include "bench/support/BenchmarkResults.h"
+#include "bench/support/BenchmarkSetup.h"
+#include "bench/support/FigureTable.h"
 #include "mesh/QtCompat.h"
-#include "support/BenchmarkResults.h"
-#include "support/BenchmarkSetup.h"
-#include "support/FigureTable.h"
 #include "view/ObjectView.h"
 
 #include <QApplication>

@@ -1,15 +1,15 @@
 // Loading and rotating the mesh: the built-in one against plain yardsticks in the same run,
 // and generated ones of growing size to see that the cost per vertex stays flat.
 
+#include "bench/support/BenchmarkResults.h"
+#include "bench/support/BenchmarkSetup.h"
+#include "bench/support/ContiguousRotation.h"
+#include "bench/support/FigureTable.h"
+#include "bench/support/FromCharsMesh.h"
+#include "bench/support/GeneratedMesh.h"
 #include "mesh/LinePieces.h"
 #include "mesh/Mesh.h"
 #include "mesh/Rotation.h"
-#include "support/BenchmarkResults.h"
-#include "support/BenchmarkSetup.h"
-#include "support/ContiguousRotation.h"
-#include "support/FigureTable.h"
-#include "support/FromCharsMesh.h"
-#include "support/GeneratedMesh.h"
 
 #include <QFile>
 #include <QResource>

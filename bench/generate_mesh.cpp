@@ -1,7 +1,7 @@
 // Writes the benchmarks' grid mesh of a given number of vertices into a folder, as the pair of
 // text files a viewer can be built on: generate_mesh VERTICES FOLDER.
 
-#include "support/GeneratedMesh.h"
+#include "bench/support/GeneratedMesh.h"
 
 #include <QString>
 

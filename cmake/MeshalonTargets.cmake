@@ -17,6 +17,11 @@
 #   meshalon_test_timeout(<seconds> <test>...)
 #       the time after which ctest ends a test and fails it: a few times its normal run in a
 #       Release build, for a machine shared with other builds.
+#   meshalon_add_fuzzer(<name> <corpus folder> <sources>...)
+#       a libFuzzer target (only with MESHALON_FUZZ), beside the code it fuzzes, built by the
+#       target meshalon_fuzzers; ctest replays its committed seeds as <name>_seeds. tools/dev.sh
+#       fuzz finds it in the build folder that mirrors its source folder, and there its seeds
+#       (corpus/NAME) and its dictionary (NAME.dict, if any), for the target fuzz_NAME.
 #   meshalon_check_includes(<target> <folder>...)
 #       fails the build when a source of <target> includes a header from one of the folders;
 #       keeps includes running downward only (app -> view -> mesh).
@@ -94,6 +99,19 @@ function(meshalon_add_test_program name)
         meshalon_test_timeout(${arg_TIMEOUT} ${name})
     endif()
     meshalon_label_tests(${arg_LABEL} ${name})
+endfunction()
+
+if(MESHALON_FUZZ)
+    add_custom_target(meshalon_fuzzers)
+endif()
+
+function(meshalon_add_fuzzer name corpus)
+    meshalon_add_executable(${name} ${ARGN})
+    add_dependencies(meshalon_fuzzers ${name})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE meshalon_fuzz_support)
+    add_test(NAME ${name}_seeds COMMAND ${name} -runs=0 "${CMAKE_CURRENT_SOURCE_DIR}/${corpus}")
+    meshalon_label_tests(fuzz-seeds ${name}_seeds)
 endfunction()
 
 set(meshalonIncludeCheck "${CMAKE_CURRENT_LIST_DIR}/MeshalonCheckIncludes.cmake")

@@ -7,7 +7,7 @@
 // and, racing imports, embeds one whole pair; without a display, or with nothing imported, no
 // viewer is started.
 
-#include "support/Pixels.h"
+#include "tests/support/Pixels.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -66,7 +66,7 @@ EOF
     fuzz)
         cat <<EOF
 usage: $0 fuzz [SECONDS [NAME...]]
-Builds the libFuzzer targets of tests/fuzz in $fuzz_build (MESHALON_FUZZ_BUILD_DIR,
+Builds the libFuzzer targets (each beside the code it fuzzes) in $fuzz_build (MESHALON_FUZZ_BUILD_DIR,
 always on Qt 5) and runs each, or those named (fuzz_NAME), for SECONDS (60).
 EOF
         ;;
@@ -196,36 +196,42 @@ mesa_driver() {
     echo ""
 }
 
-# Runs the named fuzzers (all without names) for the given seconds, from the committed seeds in
-# tests/fuzz/corpus/NAME plus what earlier runs found (kept in the build folder); prints
-# libFuzzer's closing figures.
+# Runs the named fuzzers (all without names) for the given seconds, from the committed seeds
+# beside each (corpus/NAME in the folder of its CMakeLists.txt, which the build folder mirrors)
+# plus what earlier runs found (kept in the build folder); prints libFuzzer's closing figures.
 run_fuzzers() {
-    local seconds="$1" fuzzer name log status=0 built=()
+    local seconds="$1" fuzzer name folder log status=0 built=()
+    local -A sourceOf=()
     shift
-    for fuzzer in "$fuzz_build"/tests/fuzz/fuzz_*; do
-        [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
-        name="$(basename "$fuzzer")"
-        built+=("${name#fuzz_}")
-    done
+    while read -r name fuzzer; do
+        folder="$(dirname "${fuzzer#"$fuzz_build"/}")"
+        # A fuzzer left in the build folder by a source folder since gone is not one.
+        [ -f "$root/$folder/CMakeLists.txt" ] || continue
+        name="${name#fuzz_}"
+        built+=("$name")
+        sourceOf[$name]="$root/$folder"
+    done < <(find "$fuzz_build" -name CMakeFiles -prune -o -type f -executable \
+        -path '*/fuzz/fuzz_*' -printf '%f %p\n' | sort)
     local names=("$@")
     [ ${#names[@]} -gt 0 ] || names=("${built[@]}")
     # Every name is checked before the first fuzzer runs for its minutes.
     for name in "${names[@]}"; do
-        if [ ! -x "$fuzz_build/tests/fuzz/fuzz_$name" ]; then
+        if [ -z "${sourceOf[$name]:-}" ]; then
             echo "$0: no fuzzer '$name'; the fuzzers are: ${built[*]}" >&2
             exit 2
         fi
     done
     for name in "${names[@]}"; do
-        fuzzer="$fuzz_build/tests/fuzz/fuzz_$name"
+        folder="${sourceOf[$name]}"
+        fuzzer="$fuzz_build/${folder#"$root"/}/fuzz_$name"
         mkdir -p "$fuzz_build/corpus/$name" "$fuzz_build/artifacts/$name"
         log="$fuzz_build/fuzz_$name.log"
         echo "fuzz_$name: ${seconds} s, log in $log"
         local dictionary=()
-        [ -f "$root/tests/fuzz/$name.dict" ] && dictionary=(-dict="$root/tests/fuzz/$name.dict")
+        [ -f "$folder/$name.dict" ] && dictionary=(-dict="$folder/$name.dict")
         if "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
             "${dictionary[@]}" -artifact_prefix="$fuzz_build/artifacts/$name/" \
-            "$fuzz_build/corpus/$name" "$root/tests/fuzz/corpus/$name" >"$log" 2>&1; then
+            "$fuzz_build/corpus/$name" "$folder/corpus/$name" >"$log" 2>&1; then
             grep -E '^(#[0-9]+[[:space:]]+DONE|Done|stat::)' "$log" || tail -n 5 "$log"
         else
             tail -n 80 "$log"

@@ -1,4 +1,4 @@
-#include "StartupRun.h"
+#include "bench/startup/StartupRun.h"
 
 #include "mesh/QtCompat.h"
 

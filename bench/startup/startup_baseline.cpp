@@ -2,7 +2,7 @@
 // empty OpenGL widget, shown the same way and ended at its first frame on screen (see
 // StartupRun.h for --phases).
 
-#include "StartupRun.h"
+#include "bench/startup/StartupRun.h"
 
 #include <QMainWindow>
 

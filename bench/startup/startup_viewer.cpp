@@ -1,8 +1,8 @@
 // The viewer's start-up, as main does it, ended at the view's first frame on screen (see
 // StartupRun.h for --phases). The quitting lives here only: the viewer itself takes no options.
 
-#include "StartupRun.h"
 #include "app/MainWindow.h"
+#include "bench/startup/StartupRun.h"
 #include "view/ObjectView.h"
 
 int main(int argc, char* argv[]) {

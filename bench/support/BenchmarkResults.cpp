@@ -1,4 +1,4 @@
-#include "support/BenchmarkResults.h"
+#include "bench/support/BenchmarkResults.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "support/BenchmarkSetup.h"
+#include "bench/support/BenchmarkSetup.h"
 
 #include <benchmark/benchmark.h>
 

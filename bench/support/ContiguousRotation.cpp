@@ -1,4 +1,4 @@
-#include "support/ContiguousRotation.h"
+#include "bench/support/ContiguousRotation.h"
 
 #include <cmath>
 

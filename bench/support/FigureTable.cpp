@@ -1,4 +1,4 @@
-#include "support/FigureTable.h"
+#include "bench/support/FigureTable.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "support/FromCharsMesh.h"
+#include "bench/support/FromCharsMesh.h"
 
 #include <charconv>
 

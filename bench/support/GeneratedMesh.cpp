@@ -1,4 +1,4 @@
-#include "support/GeneratedMesh.h"
+#include "bench/support/GeneratedMesh.h"
 
 #include "tools/meshtext/MeshText.h"
 

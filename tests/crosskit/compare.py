@@ -16,7 +16,7 @@ import sys
 import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-CORPORA = [ROOT / "tests/fuzz/corpus/loader", ROOT / "tests/fuzz/corpus/differential"]
+CORPORA = [ROOT / "mesh/tests/fuzz/corpus/loader", ROOT / "mesh/tests/fuzz/corpus/differential"]
 ENCODINGS = ["UTF-8", "ISO-8859-1", "ISO-8859-15"]
 PIECE = 16384  # Qt 5's text stream reads a file 16 KiB at a time
 BOM = "\ufeff"

@@ -4,8 +4,8 @@
 // It takes tens of seconds, so it runs only with MESHALON_SOAK=1 (ctest -L soak).
 
 #include "app/MainWindow.h"
-#include "support/MeshContents.h"
-#include "support/Pixels.h"
+#include "tests/support/MeshContents.h"
+#include "tests/support/Pixels.h"
 #include "view/ObjectView.h"
 
 #include <QApplication>

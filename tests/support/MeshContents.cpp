@@ -1,4 +1,4 @@
-#include "support/MeshContents.h"
+#include "tests/support/MeshContents.h"
 
 #include <algorithm>
 #include <cmath>

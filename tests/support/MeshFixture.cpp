@@ -1,4 +1,4 @@
-#include "support/MeshFixture.h"
+#include "tests/support/MeshFixture.h"
 
 #include <QFile>
 

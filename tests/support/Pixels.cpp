@@ -1,4 +1,4 @@
-#include "support/Pixels.h"
+#include "tests/support/Pixels.h"
 
 Pixels::Pixels(const QImage& frame)
     : width(frame.width())

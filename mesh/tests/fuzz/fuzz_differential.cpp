@@ -14,11 +14,11 @@
 // fall everywhere: mid-line, between CR and LF, in runs of blank lines, past a byte outside
 // ASCII.
 
-#include "FuzzSupport.h"
 #include "mesh/LinePieces.h"
 #include "mesh/Mesh.h"
 #include "mesh/QtCompat.h"
-#include "support/MeshContents.h"
+#include "tests/support/FuzzSupport.h"
+#include "tests/support/MeshContents.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "FuzzSupport.h"
+#include "tests/support/FuzzSupport.h"
 
 #include <QDir>
 #include <QFile>

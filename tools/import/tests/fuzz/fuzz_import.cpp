@@ -8,9 +8,9 @@
 // are counted and printed at exit. Coverage is that of this process (what follows the reading):
 // assimp is not instrumented, and the child's counts stay in the child.
 
-#include "FuzzSupport.h"
-#include "ImportChecks.h"
+#include "tests/support/FuzzSupport.h"
 #include "tools/import/ModelImport.h"
+#include "tools/import/tests/fuzz/ImportChecks.h"
 #include "tools/meshtext/MeshText.h"
 
 #include <QString>

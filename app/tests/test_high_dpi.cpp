@@ -5,7 +5,7 @@
 // does, and reads the picture back: its size in device pixels and where the head lies.
 // The test runs on an X server of its own, which keeps the resource between clients.
 
-#include "support/Pixels.h"
+#include "tests/support/Pixels.h"
 
 #include <QImage>
 #include <QProcess>

@@ -2,8 +2,8 @@
 // NUL are the vertex file, the rest the index file. Both are written to a folder on a tmpfs and
 // loaded the way the program loads its own, then every face corner is read back.
 
-#include "FuzzSupport.h"
 #include "mesh/Mesh.h"
+#include "tests/support/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstddef>

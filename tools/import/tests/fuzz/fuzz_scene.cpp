@@ -4,12 +4,12 @@
 // missing arrays, coordinates that are not finite), then merged, centred, written as the pair of
 // mesh files and loaded back by the viewer's loader.
 
-#include "FuzzSupport.h"
-#include "ImportChecks.h"
 #include "mesh/Mesh.h"
+#include "tests/support/FuzzSupport.h"
 #include "tools/import/Fit.h"
 #include "tools/import/ImportTypes.h"
 #include "tools/import/Merge.h"
+#include "tools/import/tests/fuzz/ImportChecks.h"
 #include "tools/meshtext/MeshText.h"
 #include "tools/pairwriter/MeshPairWriter.h"
 

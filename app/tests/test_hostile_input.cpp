@@ -4,10 +4,10 @@
 
 #include "mesh/Mesh.h"
 #include "mesh/Rotation.h"
-#include "support/LogCapture.h"
-#include "support/MeshContents.h"
-#include "support/MeshFixture.h"
-#include "support/PeakMemory.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MeshContents.h"
+#include "tests/support/MeshFixture.h"
+#include "tests/support/PeakMemory.h"
 #include "view/ObjectView.h"
 
 #include <QDir>

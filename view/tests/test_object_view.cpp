@@ -1,6 +1,6 @@
-#include "support/LogCapture.h"
-#include "support/MeshFixture.h"
-#include "support/Pixels.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MeshFixture.h"
+#include "tests/support/Pixels.h"
 #include "view/ObjectView.h"
 
 #include <QOpenGLContext>

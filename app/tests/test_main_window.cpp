@@ -1,8 +1,8 @@
 #include "app/MainWindow.h"
-#include "support/LogCapture.h"
-#include "support/MeshContents.h"
-#include "support/MeshFixture.h"
-#include "support/Pixels.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MeshContents.h"
+#include "tests/support/MeshFixture.h"
+#include "tests/support/Pixels.h"
 #include "view/ObjectView.h"
 
 #include <QAccessible>

@@ -3,7 +3,7 @@
 // a journal that names only the pair and its own temporary files, at most once each, and that
 // reads back the same from the text it writes.
 
-#include "FuzzSupport.h"
+#include "tests/support/FuzzSupport.h"
 #include "tools/meshtext/MeshText.h"
 #include "tools/pairwriter/ReplacementJournal.h"
 

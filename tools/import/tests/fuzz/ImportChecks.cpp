@@ -1,7 +1,7 @@
-#include "ImportChecks.h"
+#include "tools/import/tests/fuzz/ImportChecks.h"
 
-#include "FuzzSupport.h"
 #include "mesh/Mesh.h"
+#include "tests/support/FuzzSupport.h"
 #include "tools/import/Fit.h"
 #include "tools/meshtext/MeshText.h"
 #include "tools/pairwriter/MeshPairWriter.h"

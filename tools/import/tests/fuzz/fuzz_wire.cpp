@@ -4,7 +4,7 @@
 // the longest, every triangle over vertices that were sent) or to nothing or a broken one,
 // and each message decoded reads back the same after encoding it again.
 
-#include "FuzzSupport.h"
+#include "tests/support/FuzzSupport.h"
 #include "tools/import/ReaderWire.h"
 
 #include <cstddef>
