@@ -116,6 +116,22 @@ asks_for_help() {
     return 1
 }
 
+# takes_no_options COMMAND ARGUMENT...: answers --help, refuses any option; operands are left to
+# the command.
+takes_no_options() {
+    local command="$1" argument
+    shift
+    if asks_for_help "$@"; then
+        usage "$command"
+        exit 0
+    fi
+    for argument in "$@"; do
+        case "$argument" in
+        -*) refuse "$command" "$command: unknown option '$argument'" ;;
+        esac
+    done
+}
+
 # takes_nothing COMMAND ARGUMENT...: answers --help, refuses anything else.
 takes_nothing() {
     local command="$1"
@@ -372,15 +388,7 @@ run)
     exec "$build/meshalon"
     ;;
 test)
-    if asks_for_help "${@:2}"; then
-        usage test
-        exit 0
-    fi
-    for group in "${@:2}"; do
-        case "$group" in
-        -*) refuse test "test: unknown option '$group'" ;;
-        esac
-    done
+    takes_no_options test "${@:2}"
     install_missing import dev
     make_test_locale
     configure release "$build"
@@ -406,15 +414,7 @@ sanitize)
         --parallel "$(nproc)" $(label_filter)
     ;;
 fuzz)
-    if asks_for_help "${@:2}"; then
-        usage fuzz
-        exit 0
-    fi
-    for argument in "${@:2}"; do
-        case "$argument" in
-        -*) refuse fuzz "fuzz: unknown option '$argument'" ;;
-        esac
-    done
+    takes_no_options fuzz "${@:2}"
     [[ "${2:-60}" =~ ^[0-9]+$ ]] || refuse fuzz "fuzz: SECONDS is '$2', not a whole number"
     [ "$qt" = 5 ] || echo "$0: the fuzzers are built on Qt 5, in $fuzz_build" >&2
     qt=5
