@@ -457,14 +457,21 @@ ReplacementJournal::Entry entryFor(const std::string& temporaryName, const std::
     return {temporaryName, finalName, content.size(), sum.value()};
 }
 
-TEST_P(InterruptedReplacement, IsFinishedBeforeTheNextReplacement) {
-    TemporaryFolder folder;
-    writeOldPair(folder);
-    const std::string newVertices = "0,0,0\n1,0,0\n0,1,0\n";
-    const std::string newIndex = "0,2,1\r\n";
+// The pair an interrupted replacement was putting in place, and its journal.
+const std::string newVertices = "0,0,0\n1,0,0\n0,1,0\n";
+const std::string newIndex = "0,2,1\r\n";
+
+ReplacementJournal journalOfNewPair() {
     ReplacementJournal journal;
     journal.entries = {entryFor(".face-vertices.txt.new-Ab12Cd", "face-vertices.txt", newVertices),
                        entryFor(".face-index.txt.new-Xy34Zw", "face-index.txt", newIndex)};
+    return journal;
+}
+
+TEST_P(InterruptedReplacement, IsFinishedBeforeTheNextReplacement) {
+    TemporaryFolder folder;
+    writeOldPair(folder);
+    const ReplacementJournal journal = journalOfNewPair();
     writeFile(folder / (GetParam().vertexFileRenamed ? "face-vertices.txt"
                                                      : ".face-vertices.txt.new-Ab12Cd"),
               newVertices);
@@ -607,11 +614,7 @@ TEST_P(UntrustedTemporary, IsRefusedWithTheFolderLeftAsItWas) {
     TemporaryFolder folder;
     TemporaryFolder outside;
     writeOldPair(folder);
-    const std::string newVertices = "0,0,0\n1,0,0\n0,1,0\n";
-    const std::string newIndex = "0,2,1\r\n";
-    ReplacementJournal journal;
-    journal.entries = {entryFor(".face-vertices.txt.new-Ab12Cd", "face-vertices.txt", newVertices),
-                       entryFor(".face-index.txt.new-Xy34Zw", "face-index.txt", newIndex)};
+    const ReplacementJournal journal = journalOfNewPair();
     writeFile(folder / ".face-vertices.txt.new-Ab12Cd", newVertices);
     writeFile(folder / ".meshalon-import-journal", journal.text());
     const std::string temporary = folder / ".face-index.txt.new-Xy34Zw";
