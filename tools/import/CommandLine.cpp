@@ -280,6 +280,14 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
         line.kind = CommandLine::Kind::help;
         return line;
     }
+    // CLI11 takes "-5" and "---up" for operands; before "--" they are unknown options, so
+    // that a mistyped option never becomes the output folder.
+    const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
+    const std::size_t afterEnd =
+        optionsEnd == arguments.end() ? 0 : std::size_t(arguments.end() - optionsEnd - 1);
+    for (std::size_t i = 0; i + afterEnd < operands.size(); ++i)
+        if (operands[i].size() > 1 && operands[i][0] == '-')
+            return wrong(line, "unknown option " + operands[i]);
     if (operands.size() != 2)
         return wrong(line,
                      "expected MODEL and OUTPUT_DIR, got " + counted(operands.size(), "argument"));

@@ -169,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{{"a.obj", "out", "--up"}, "--up needs a value"},
         WrongCase{{"--colour", "a.obj", "out"}, "unknown option --colour"},
         WrongCase{{"--fti", "a.obj", "out"}, "unknown option --fti"},
+        WrongCase{{"a.obj", "---up"}, "unknown option ---up"},
+        WrongCase{{"-5", "a.obj", "out"}, "unknown option -5"},
         WrongCase{{"--stall-timeout", "0", "a.obj", "out"},
                   "--stall-timeout takes a number of seconds, not \"0\""},
         WrongCase{{"--stall-timeout", "inf", "a.obj", "out"},
