@@ -10,7 +10,8 @@
 #   meshalon_add_test_program(<name> LABEL <group> [MOC] [GTEST] SOURCES <files>...
 #                             LIBRARIES <targets>... [LAUNCHER <command>...] [TIMEOUT <s>])
 #       an executable run by ctest under the label <group>: a QTest program (MOC, linked with
-#       Qt::Test), or a GoogleTest one (GTEST, linked with gtest_main); LAUNCHER runs it.
+#       Qt::Test), or a GoogleTest one (GTEST, linked with gtest_main unless a main() of its
+#       own, such as meshalon_gtest_main's, is linked in); LAUNCHER runs it.
 #   meshalon_label_tests(<group> <test>...)
 #       the label of tests added with add_test() directly; a test without a time limit gets
 #       the default one.
@@ -59,7 +60,7 @@ endfunction()
 set(meshalonDefaultTestTimeout 60)
 
 function(meshalon_test_timeout seconds)
-    # The sanitizers' builds (and the fuzzers') run the same tests up to ten times slower.
+    # The sanitizers' builds (and the fuzzers') run the same tests about two to three times slower.
     if(MESHALON_SANITIZE)
         math(EXPR seconds "${seconds} * 3")
     endif()

@@ -504,7 +504,7 @@ private slots:
         QProcess build;
         build.setProcessChannelMode(QProcess::MergedChannels);
         build.start("cmake", {"--build", viewBuild, "--target", "meshalon"});
-        QVERIFY(build.waitForFinished(600000));
+        QVERIFY2(build.waitForFinished(buildLimitMs), "the refused build did not end in time");
         const QString output = QString::fromLocal8Bit(build.readAll()).simplified();
         QVERIFY(build.exitCode() != 0);
         QVERIFY2(output.contains("The mesh folder " + viewMesh +
@@ -543,7 +543,7 @@ private slots:
             QProcess build;
             build.setProcessChannelMode(QProcess::MergedChannels);
             build.start("cmake", {"--build", viewBuild, "--target", "meshalon"});
-            QVERIFY(build.waitForFinished(600000));
+            QVERIFY2(build.waitForFinished(buildLimitMs), "a racing build did not end in time");
             const QByteArray output = build.readAll();
             QVERIFY2(build.exitCode() == 0, output.constData());
             if (!output.contains("Embedding the mesh"))

@@ -1,8 +1,10 @@
+#include "mesh/LinePieces.h"
 #include "mesh/Mesh.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinting.h"
 
 #include <QDir>
+#include <QFile>
 #include <QResource>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,21 @@
 #include <algorithm>
 
 namespace {
+
+// Each compiled-in file is one piece, so the head loads on the calling thread alone.
+TEST(BuiltInMesh, IsOnePieceAFile) {
+    const PieceSplit split = PieceSplit::forThisMachine();
+    EXPECT_GE(split.threads, 1u);
+    for (const QString& path : {Mesh::builtInVertexPath, Mesh::builtInIndexPath}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+        const QByteArray text = file.readAll();
+        EXPECT_EQ(cutAtLineEnds(text.constData(), text.constData() + text.size(), split.pieceBytes)
+                      .size(),
+                  1u)
+            << qPrintable(path);
+    }
+}
 
 TEST(BuiltInMesh, LoadsTheCompiledInHead) {
     LogCapture log;

@@ -355,13 +355,6 @@ TEST(MeshLoader, CutsPiecesAtLineEnds) {
     }
 }
 
-// The built-in files are one piece each, so the head loads on the calling thread alone.
-TEST(MeshLoader, ReadsTheHeadInOnePiece) {
-    const QByteArray head(214510, 'x'); // the larger of the two files
-    EXPECT_EQ(piecesOf(head, PieceSplit::forThisMachine().pieceBytes).size(), 1);
-    EXPECT_GE(PieceSplit::forThisMachine().threads, 1u);
-}
-
 TEST(MeshLoader, RunsEveryTaskOnce) {
     const struct {
         const char* name;
