@@ -342,7 +342,8 @@ private slots:
         QTest::newRow("mistyped option") << QStringList{"--fti", "sphere", box} << "--fti" << 2;
         QTest::newRow("unknown letter") << QStringList{"-u", "z", box} << "-u" << 2;
         QTest::newRow("wrong value") << QStringList{"--up", "q", box} << "q" << 2;
-        QTest::newRow("option without its value") << QStringList{box, "--fit"} << "--fit" << 2;
+        QTest::newRow("option without its value")
+            << QStringList{box, "--fit"} << "--fit needs a value" << 2;
     }
 
     void importerRefusalPassesThrough() {

@@ -168,6 +168,14 @@ std::vector<std::string> argumentsOf(const CLI::App& app, int argc, const char* 
             arguments.back().pop_back();
             arguments.emplace_back();
         }
+        // "--" ends the options: an option just before it has no value ("--fit -- out").
+        const CLI::Option* bare = !optionsEnded && argument.rfind("-", 0) == 0 &&
+                                          equals == std::string::npos && i + 1 < argc &&
+                                          std::string(argv[i + 1]) == "--"
+                                      ? app.get_option_no_throw(argument)
+                                      : nullptr;
+        if (bare != nullptr && bare->get_expected_max() != 0 && complaint.empty())
+            complaint = argument + " needs a value";
     }
     return arguments;
 }

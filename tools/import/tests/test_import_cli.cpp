@@ -167,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{{"a.obj", "out", "extra"}, "expected MODEL and OUTPUT_DIR, got 3 arguments"},
         WrongCase{{"--up", "w", "a.obj", "out"}, "--up takes x, y, z, -x, -y or -z, not \"w\""},
         WrongCase{{"a.obj", "out", "--up"}, "--up needs a value"},
+        WrongCase{{"a.obj", "--fit", "--", "out"}, "--fit needs a value"},
         WrongCase{{"--colour", "a.obj", "out"}, "unknown option --colour"},
         WrongCase{{"--fti", "a.obj", "out"}, "unknown option --fti"},
         WrongCase{{"a.obj", "---up"}, "unknown option ---up"},
