@@ -268,6 +268,9 @@ private slots:
         QTest::newRow("fuzz for no number")
             << QStringList{"fuzz", "1m"} << "" << 2
             << "DEV: fuzz: SECONDS is '1m', not a whole number; try 'DEV fuzz --help'" << none;
+        QTest::newRow("fuzz for no time")
+            << QStringList{"fuzz", "0"} << "" << 2
+            << "DEV: fuzz: SECONDS is '0'; it must be 1 or more; try 'DEV fuzz --help'" << none;
         QTest::newRow("fuzz with an option")
             << QStringList{"fuzz", "60", "-jobs=4"} << "" << 2
             << "DEV: fuzz: unknown option '-jobs=4'; try 'DEV fuzz --help'" << none;

@@ -134,17 +134,8 @@ takes_no_options() {
 
 # takes_nothing COMMAND ARGUMENT...: answers --help, refuses anything else.
 takes_nothing() {
-    local command="$1"
-    shift
-    if asks_for_help "$@"; then
-        usage "$command"
-        exit 0
-    fi
-    [ $# -eq 0 ] && return
-    case "$1" in
-    -*) refuse "$command" "$command: unknown option '$1'" ;;
-    *) refuse "$command" "$command: unexpected argument '$1'" ;;
-    esac
+    takes_no_options "$@"
+    [ $# -le 1 ] || refuse "$1" "$1: unexpected argument '$2'"
 }
 
 # make_build_folder FOLDER: a folder that cannot be made ends here, in one line naming it,
@@ -416,6 +407,8 @@ sanitize)
 fuzz)
     takes_no_options fuzz "${@:2}"
     [[ "${2:-60}" =~ ^[0-9]+$ ]] || refuse fuzz "fuzz: SECONDS is '$2', not a whole number"
+    # libFuzzer takes 0 for no limit at all.
+    [ "$((10#${2:-60}))" -gt 0 ] || refuse fuzz "fuzz: SECONDS is '$2'; it must be 1 or more"
     [ "$qt" = 5 ] || echo "$0: the fuzzers are built on Qt 5, in $fuzz_build" >&2
     qt=5
     install_missing import dev
