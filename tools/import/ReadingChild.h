@@ -89,13 +89,13 @@ public:
 
 using Progress = std::function<void(const std::string&)>;
 
-// What the reading child is to read.
+// What the reading child is to read, taken from ImportOptions, where the defaults are.
 struct ReadRequest {
     std::string modelPath;
-    bool allowOutside = false;
-    std::uint64_t maxVertices = viewerVertexLimit;
+    bool allowOutside{};
+    std::uint64_t maxVertices{};
     // Progress is told for models of more triangles than this.
-    std::size_t progressAbove = 1'000'000;
+    std::size_t progressAbove{};
 };
 
 // The child's work: an ordinary function of the request, which sends its progress texts with
