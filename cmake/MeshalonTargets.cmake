@@ -10,8 +10,10 @@
 #   meshalon_add_test_program(<name> LABEL <group> [MOC] [GTEST] SOURCES <files>...
 #                             LIBRARIES <targets>... [LAUNCHER <command>...] [TIMEOUT <s>])
 #       an executable run by ctest under the label <group>: a QTest program (MOC, linked with
-#       Qt::Test), or a GoogleTest one (GTEST, linked with gtest_main unless a main() of its
-#       own, such as meshalon_gtest_main's, is linked in); LAUNCHER runs it.
+#       Qt::Test), one ctest entry, which LAUNCHER runs; or a GoogleTest one (GTEST, linked with
+#       gtest_main unless a main() of its own, such as meshalon_gtest_main's, is linked in), each
+#       case its own entry, <name>.<Suite>.<Case>, found when ctest runs; TIMEOUT is then each
+#       case's.
 #   meshalon_label_tests(<group> <test>...)
 #       the label of tests added with add_test() directly; a test without a time limit gets
 #       the default one.
@@ -55,15 +57,23 @@ function(meshalon_add_executable name)
     meshalon_configure_target(${name} ${ARGN})
 endfunction()
 
+include(GoogleTest)
+
 # Seconds for a test that sets none; every test ends within a bound, so that a hang fails it
 # instead of stopping the run.
 set(meshalonDefaultTestTimeout 60)
 
-function(meshalon_test_timeout seconds)
+# meshalon_timeout_for_build(<variable> <seconds>): the time limit of a test in this build.
+function(meshalon_timeout_for_build variable seconds)
     # The sanitizers' builds (and the fuzzers') run the same tests about two to three times slower.
     if(MESHALON_SANITIZE)
         math(EXPR seconds "${seconds} * 3")
     endif()
+    set(${variable} ${seconds} PARENT_SCOPE)
+endfunction()
+
+function(meshalon_test_timeout seconds)
+    meshalon_timeout_for_build(seconds ${seconds})
     set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${seconds})
 endfunction()
 
@@ -90,16 +100,37 @@ function(meshalon_add_test_program name)
     endif()
     meshalon_add_executable(${name} ${generators} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
-    if(arg_GTEST)
-        target_link_libraries(${name} PRIVATE GTest::gtest_main)
-    else()
+    if(NOT arg_GTEST)
         target_link_libraries(${name} PRIVATE Qt::Test)
+        add_test(NAME ${name} COMMAND ${arg_LAUNCHER} $<TARGET_FILE:${name}>)
+        if(arg_TIMEOUT)
+            meshalon_test_timeout(${arg_TIMEOUT} ${name})
+        endif()
+        meshalon_label_tests(${arg_LABEL} ${name})
+        return()
     endif()
-    add_test(NAME ${name} COMMAND ${arg_LAUNCHER} $<TARGET_FILE:${name}>)
-    if(arg_TIMEOUT)
-        meshalon_test_timeout(${arg_TIMEOUT} ${name})
+    if(arg_LAUNCHER OR NOT arg_LABEL IN_LIST meshalonTestLabels OR arg_LABEL STREQUAL "soak")
+        message(FATAL_ERROR "${name}: a GoogleTest program takes no LAUNCHER and a group of "
+            "${meshalonTestLabels} but soak, which ctest leaves out by name")
     endif()
-    meshalon_label_tests(${arg_LABEL} ${name})
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT ${meshalonDefaultTestTimeout})
+    endif()
+    meshalon_timeout_for_build(timeout ${arg_TIMEOUT})
+    # Listed when ctest runs rather than after each link, so that a build runs no test program
+    # (the sanitizers' builds would run them without their options).
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${timeout})
+    # Until it is built, ctest has one entry for the program, which fails; in its group, so
+    # that the groups are known before a build.
+    file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${name}_label.cmake"
+        CONTENT "if(NOT EXISTS \"$<TARGET_FILE:${name}>\")
+    set_tests_properties(${name}_NOT_BUILT PROPERTIES LABELS ${arg_LABEL})
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+        "${CMAKE_CURRENT_BINARY_DIR}/${name}_label.cmake")
 endfunction()
 
 if(MESHALON_FUZZ)
