@@ -32,11 +32,29 @@
 # The groups that the contributor docs list and tools/dev.sh picks from.
 set(meshalonTestLabels gui mesh import packaging bench-smoke fuzz-seeds soak)
 
+# Debian's hardening flags, those dpkg-buildflags gives with hardening=+all: stack protector,
+# fortify, PIE, RELRO and immediate binding, on every target; not in the sanitizers' builds,
+# whose checks fortify's would bypass. PIE through CMake's own property; fortify only where the
+# code is optimised, as it needs.
+set(meshalonHardening OFF)
+if(MESHALON_HARDENING AND NOT MESHALON_SANITIZE)
+    set(meshalonHardening ON)
+    include(CheckPIESupported)
+    check_pie_supported()
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    set(meshalonHardeningFlags -fstack-protector-strong -Werror=format-security -Wdate-time
+        "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+endif()
+
 function(meshalon_configure_target target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "MOC;UIC" "" "")
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
     if(MESHALON_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
+    endif()
+    if(meshalonHardening)
+        target_compile_options(${target} PRIVATE ${meshalonHardeningFlags})
+        target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
     endif()
     set_target_properties(${target} PROPERTIES AUTOMOC ${arg_MOC} AUTOUIC ${arg_UIC} AUTORCC OFF)
 endfunction()
