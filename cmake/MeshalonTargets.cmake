@@ -10,7 +10,8 @@
 #   meshalon_add_test_program(<name> LABEL <group> [MOC] [GTEST] SOURCES <files>...
 #                             LIBRARIES <targets>... [LAUNCHER <command>...] [TIMEOUT <s>])
 #       an executable run by ctest under the label <group>: a QTest program (MOC, linked with
-#       Qt::Test), one ctest entry, which LAUNCHER runs; or a GoogleTest one (GTEST, linked with
+#       Qt::Test), one ctest entry, which LAUNCHER runs (by default on the display, or on Xvfb
+#       when there is none); or a GoogleTest one (GTEST, linked with
 #       gtest_main unless a main() of its own, such as meshalon_gtest_main's, is linked in), each
 #       case its own entry, <name>.<Suite>.<Case>, found when ctest runs; TIMEOUT is then each
 #       case's.
@@ -77,6 +78,10 @@ endfunction()
 
 include(GoogleTest)
 
+# What runs a test that draws: on the display it is given, or on a virtual one of its own when
+# there is none.
+set(meshalonDisplayLauncher "${PROJECT_SOURCE_DIR}/tests/support/with-display.sh")
+
 # Seconds for a test that sets none; every test ends within a bound, so that a hang fails it
 # instead of stopping the run.
 set(meshalonDefaultTestTimeout 60)
@@ -120,6 +125,9 @@ function(meshalon_add_test_program name)
     target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
     if(NOT arg_GTEST)
         target_link_libraries(${name} PRIVATE Qt::Test)
+        if(NOT arg_LAUNCHER)
+            set(arg_LAUNCHER "${meshalonDisplayLauncher}")
+        endif()
         add_test(NAME ${name} COMMAND ${arg_LAUNCHER} $<TARGET_FILE:${name}>)
         if(arg_TIMEOUT)
             meshalon_test_timeout(${arg_TIMEOUT} ${name})
@@ -139,7 +147,8 @@ function(meshalon_add_test_program name)
     # Listed when ctest runs rather than after each link, so that a build runs no test program
     # (the sanitizers' builds would run them without their options).
     gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${timeout})
+        DISCOVERY_TIMEOUT 60 NO_PRETTY_TYPES NO_PRETTY_VALUES
+        PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${timeout})
     # Until it is built, ctest has one entry for the program, which fails; in its group, so
     # that the groups are known before a build.
     file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${name}_label.cmake"
