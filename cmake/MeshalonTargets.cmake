@@ -57,7 +57,11 @@ function(meshalon_configure_target target)
         target_compile_options(${target} PRIVATE ${meshalonHardeningFlags})
         target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
     endif()
-    set_target_properties(${target} PROPERTIES AUTOMOC ${arg_MOC} AUTOUIC ${arg_UIC} AUTORCC OFF)
+    # moc and uic read only the sources and headers, none of which another target makes: they
+    # need not wait for the libraries the target links to be built, which would put each layer's
+    # build after the one below it.
+    set_target_properties(${target} PROPERTIES AUTOMOC ${arg_MOC} AUTOUIC ${arg_UIC} AUTORCC OFF
+        AUTOGEN_ORIGIN_DEPENDS OFF)
 endfunction()
 
 function(meshalon_add_library name)
