@@ -2,6 +2,7 @@
 # does not know is refused, and a part that lacks a package says which, with its Debian name.
 #
 #   meshalon_check_option(<variable> <choice>...)
+#   meshalon_auto_option(<variable> <help>)
 #   meshalon_missing(<list> <what> <Debian package>)
 #   meshalon_choose(<variable> <option> <missing list> <what it builds>)
 
@@ -18,6 +19,14 @@ function(meshalon_check_option variable)
         list(JOIN shown ", " shown)
         message(FATAL_ERROR "${variable} is '${${variable}}'; it must be ${shown} or ${last}")
     endif()
+endfunction()
+
+# meshalon_auto_option(<variable> <help>): a cache option of AUTO (the default), ON or OFF,
+# checked; meshalon_choose() decides by it.
+function(meshalon_auto_option variable help)
+    set(${variable} AUTO CACHE STRING "${help}")
+    set_property(CACHE ${variable} PROPERTY STRINGS AUTO ON OFF)
+    meshalon_check_option(${variable} AUTO BOOL)
 endfunction()
 
 # meshalon_missing(<list> <what> <Debian package>): adds "what (Debian: package)" to the list of
