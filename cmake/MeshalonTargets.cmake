@@ -57,6 +57,13 @@ function(meshalon_configure_target target)
         target_compile_options(${target} PRIVATE ${meshalonHardeningFlags})
         target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
     endif()
+    # The product's code keeps its names apart: a parameter named as the member it sets, or a
+    # local named as a global, reads as the other. Tests and benchmarks, made by the test
+    # helpers or in folders of their own, are left as they are.
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT meshalonTestCode AND NOT folder MATCHES "(^|/)(tests|bench)(/|$)")
+        target_compile_options(${target} PRIVATE -Wshadow)
+    endif()
     # moc and uic read only the sources and headers, none of which another target makes: they
     # need not wait for the libraries the target links to be built, which would put each layer's
     # build after the one below it.
@@ -125,6 +132,7 @@ function(meshalon_add_test_program name)
     if(arg_MOC)
         set(generators MOC)
     endif()
+    set(meshalonTestCode ON)
     meshalon_add_executable(${name} ${generators} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
     if(NOT arg_GTEST)
@@ -169,6 +177,7 @@ if(MESHALON_FUZZ)
 endif()
 
 function(meshalon_add_fuzzer name corpus)
+    set(meshalonTestCode ON)
     meshalon_add_executable(${name} ${ARGN})
     add_dependencies(meshalon_fuzzers ${name})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)

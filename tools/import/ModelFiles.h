@@ -24,7 +24,7 @@ namespace meshalon_import {
 class ModelFiles : public Assimp::IOSystem {
 public:
     // modelPath is resolved already (see ModelReader): its folder is the one files come from.
-    ModelFiles(const std::string& modelPath, bool allowOutside);
+    ModelFiles(const std::string& modelPath, bool outsideAllowed);
     ~ModelFiles() override;
     ModelFiles(const ModelFiles&) = delete;
     ModelFiles& operator=(const ModelFiles&) = delete;

@@ -13,10 +13,10 @@ constexpr std::size_t writeSize = std::size_t{1} << 20;
 
 } // namespace
 
-OutputFile::OutputFile(FileSystem& files, int descriptor, std::function<bool()> stopRequested)
-    : files(files)
-    , descriptor(descriptor)
-    , stopRequested(std::move(stopRequested)) {
+OutputFile::OutputFile(FileSystem& fileSystem, int openDescriptor, std::function<bool()> stop)
+    : files(fileSystem)
+    , descriptor(openDescriptor)
+    , stopRequested(std::move(stop)) {
     pending.reserve(writeSize + 256);
 }
 

@@ -14,8 +14,8 @@ namespace pairwriter {
 // failure; once a step failed or a stop was asked for, nothing more is written.
 class OutputFile {
 public:
-    // Takes over descriptor. stopRequested is asked before every write.
-    OutputFile(FileSystem& files, int descriptor, std::function<bool()> stopRequested);
+    // Takes over openDescriptor. stop is asked before every write.
+    OutputFile(FileSystem& fileSystem, int openDescriptor, std::function<bool()> stop);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

@@ -28,8 +28,8 @@ bool isFolder(const std::string& path) {
 
 } // namespace
 
-OutputFolder::OutputFolder(ReplacementState& state)
-    : state(state) {}
+OutputFolder::OutputFolder(ReplacementState& replacement)
+    : state(replacement) {}
 
 OutputFolder::~OutputFolder() {
     // Deepest first, and only while empty: a writer waiting for the lock may be in one.

@@ -22,7 +22,7 @@ struct FilePermissions {
 // here are removed again, where still empty, unless the replacement got as far as its journal.
 class OutputFolder {
 public:
-    explicit OutputFolder(ReplacementState& state);
+    explicit OutputFolder(ReplacementState& replacement);
     ~OutputFolder();
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;

@@ -7,8 +7,8 @@
 
 namespace pairwriter {
 
-PairCommit::PairCommit(ReplacementState& state)
-    : state(state) {}
+PairCommit::PairCommit(ReplacementState& replacement)
+    : state(replacement) {}
 
 PairCommit::~PairCommit() {
     if (!state.committed)

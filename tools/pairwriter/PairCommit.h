@@ -16,7 +16,7 @@ namespace pairwriter {
 // made here are removed again when it goes.
 class PairCommit {
 public:
-    explicit PairCommit(ReplacementState& state);
+    explicit PairCommit(ReplacementState& replacement);
     ~PairCommit();
     PairCommit(const PairCommit&) = delete;
     PairCommit& operator=(const PairCommit&) = delete;

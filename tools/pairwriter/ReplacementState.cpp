@@ -14,11 +14,11 @@ std::string systemReason() {
     return reasonOf(errno);
 }
 
-ReplacementState::ReplacementState(FileSystem& files, const std::function<int()>& stopSignal,
-                                   std::string folder)
-    : files(files)
-    , stopSignal(stopSignal)
-    , folder(std::move(folder)) {}
+ReplacementState::ReplacementState(FileSystem& fileSystem, const std::function<int()>& stop,
+                                   std::string path)
+    : files(fileSystem)
+    , stopSignal(stop)
+    , folder(std::move(path)) {}
 
 bool ReplacementState::fail(const std::string& path, const std::string& reason) {
     result.status = PairWriteResult::Status::failed;

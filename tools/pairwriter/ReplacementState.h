@@ -13,7 +13,7 @@ namespace pairwriter {
 // each part adds to.
 class ReplacementState {
 public:
-    ReplacementState(FileSystem& files, const std::function<int()>& stopSignal, std::string folder);
+    ReplacementState(FileSystem& fileSystem, const std::function<int()>& stop, std::string path);
 
     std::string inFolder(const std::string& name) const { return folder + "/" + name; }
 
