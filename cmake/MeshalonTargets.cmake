@@ -11,10 +11,9 @@
 #                             LIBRARIES <targets>... [LAUNCHER <command>...] [TIMEOUT <s>])
 #       an executable run by ctest under the label <group>: a QTest program (MOC, linked with
 #       Qt::Test), one ctest entry, which LAUNCHER runs (by default on the display, or on Xvfb
-#       when there is none); or a GoogleTest one (GTEST, linked with
-#       gtest_main unless a main() of its own, such as meshalon_gtest_main's, is linked in), each
-#       case its own entry, <name>.<Suite>.<Case>, found when ctest runs; TIMEOUT is then each
-#       case's.
+#       when there is none); or a GoogleTest one (GTEST, linked with gtest_main unless a main()
+#       of its own, such as meshalon_gtest_main's, is linked in), each case its own entry,
+#       <name>.<Suite>.<Case>, found when ctest runs; TIMEOUT is then each case's.
 #   meshalon_label_tests(<group> <test>...)
 #       the label of tests added with add_test() directly; a test without a time limit gets
 #       the default one.
