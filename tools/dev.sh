@@ -319,7 +319,7 @@ lock_view_build() {
 # the embedding and the link are redone.
 view_model() {
     local importer="$import_build/tools/import/meshalon-import" arguments=("$@")
-    local mesh="$view_build/mesh" before after made_view_build argument
+    local mesh="$view_build/mesh" vertices before after made_view_build argument
     if [ $# -eq 0 ]; then
         echo "$(usage view | head -n 1); try '$0 view --help'" >&2
         exit 2
@@ -347,13 +347,16 @@ view_model() {
         [ "$argument" = -- ] && break
     done
     [ "$argument" = -- ] || arguments+=(--)
-    before="$(stat -c %i "$mesh/face-vertices.txt" 2>/dev/null || true)"
+    # Each pair the importer puts in place is a new file, wherever the name leads.
+    vertices="$mesh/$(sed -n 's/^ *static constexpr const char\* vertexName = "\(.*\)";$/\1/p' \
+        "$root/mesh/MeshFiles.h")"
+    before="$(stat -L -c %i "$vertices" 2>/dev/null || true)"
     # The importer leaves the mesh folder as it was when it refuses, and so does one that ends
     # well without importing: neither starts a viewer, and a build folder this call made for
     # it goes too, so that the next call starts clean.
     local status=0
     "$importer" "${arguments[@]}" "$mesh" || status=$?
-    after="$(stat -c %i "$mesh/face-vertices.txt" 2>/dev/null || true)"
+    after="$(stat -L -c %i "$vertices" 2>/dev/null || true)"
     if [ $status -ne 0 ] || [ "$before" = "$after" ]; then
         [ -n "$made_view_build" ] && rm -rf "$view_build"
         exit $status

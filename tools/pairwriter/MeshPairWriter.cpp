@@ -1,9 +1,9 @@
 #include "tools/pairwriter/MeshPairWriter.h"
 
-#include "tools/pairwriter/InterruptedReplacement.h"
+#include "tools/pairwriter/Generation.h"
 #include "tools/pairwriter/OutputFolder.h"
-#include "tools/pairwriter/PairCommit.h"
-#include "tools/pairwriter/ReplacementState.h"
+#include "tools/pairwriter/PairLayout.h"
+#include "tools/pairwriter/WriteState.h"
 
 #include <optional>
 #include <utility>
@@ -12,26 +12,30 @@ namespace pairwriter {
 
 namespace {
 
+// The pair the names give now kept as a generation of its own and made current, so that the
+// names can become links one after the other and give the same pair throughout.
+bool adopt(Generation& kept, const PairNames& names) {
+    return kept.make(names.folder) && kept.take(meshtext::vertexFileName) &&
+           kept.take(meshtext::indexFileName) && kept.putInPlace();
+}
+
 // The steps of one write, in their order; false when one ends it (the result says how).
-bool replace(ReplacementState& state, OutputFolder& folder, PairCommit& commit,
-             const std::vector<meshtext::Point>& points,
+bool replace(WriteState& state, OutputFolder& folder, Generation& fresh,
+             std::optional<Generation>& kept, const std::vector<meshtext::Point>& points,
              const std::vector<meshtext::Triangle>& triangles) {
-    if (!folder.reach() || !finishOrUndoInterrupted(state))
+    if (!folder.reach())
         return false;
-    // Both looked at before either file is written: a folder in the way of the second must
+    sweep(state);
+    // Both names looked at before anything is written: a folder in the way of the second must
     // not leave the first replaced.
-    const std::optional<FilePermissions> vertexPermissions =
-        folder.permissionsFor(meshtext::vertexFileName);
-    if (!vertexPermissions)
+    const std::optional<PairNames> names = lookAtNames(state);
+    if (!names || !fresh.make(names->folder) || !fresh.writeVertices(points, names->vertexFile) ||
+        !fresh.writeIndex(triangles, names->indexFile))
         return false;
-    const std::optional<FilePermissions> indexPermissions =
-        folder.permissionsFor(meshtext::indexFileName);
-    if (!indexPermissions)
+    if (names->adopt && !adopt(kept.emplace(state, Generation::Pair::kept), *names))
         return false;
-    if (!commit.writeVertexFile(points, *vertexPermissions) ||
-        !commit.writeIndexFile(triangles, *indexPermissions) || !commit.putJournalInPlace())
+    if (!fresh.linkNames(*names) || !fresh.putInPlace())
         return false;
-    commit.finish();
     folder.close();
     return true;
 }
@@ -49,14 +53,15 @@ PairWriteResult MeshPairWriter::write(const std::string& folder,
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    ReplacementState state(files, stopSignal, path);
+    WriteState state(files, stopSignal, path);
     {
-        // Declared in this order so that, short of the journal, the temporary files go
-        // before the folders made for them.
+        // Declared in this order so that, short of the new pair in place, what was made in the
+        // folder goes before the folders made for it.
         OutputFolder outputFolder(state);
-        PairCommit commit(state);
+        Generation fresh(state, Generation::Pair::fresh);
+        std::optional<Generation> kept;
         // The last step: a signal after this is the caller's to see.
-        if (replace(state, outputFolder, commit, points, triangles) &&
+        if (replace(state, outputFolder, fresh, kept, points, triangles) &&
             state.result.status == PairWriteResult::Status::written && stopSignal &&
             stopSignal() != 0) {
             state.result.status = PairWriteResult::Status::stopped;

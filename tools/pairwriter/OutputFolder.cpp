@@ -9,13 +9,6 @@ namespace pairwriter {
 
 namespace {
 
-mode_t currentUmask() {
-    // The only way to read it is to set it; put it straight back.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
 std::string parentOf(const std::string& path) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     return parent.empty() ? "." : parent.string();
@@ -28,14 +21,14 @@ bool isFolder(const std::string& path) {
 
 } // namespace
 
-OutputFolder::OutputFolder(ReplacementState& state)
+OutputFolder::OutputFolder(WriteState& state)
     : state(state) {}
 
 OutputFolder::~OutputFolder() {
     // Deepest first, and only while empty: a writer waiting for the lock may be in one.
     if (!state.committed)
         for (auto path = created.rbegin(); path != created.rend(); ++path)
-            state.files.removeFolder(*path);
+            state.takeBack(*path, true);
     close();
 }
 
@@ -119,25 +112,6 @@ OutputFolder::Step OutputFolder::openAndLock() {
 OutputFolder::Step OutputFolder::failed(const std::string& path, const std::string& reason) {
     state.fail(path, reason);
     return Step::failed;
-}
-
-std::optional<FilePermissions> OutputFolder::permissionsFor(const std::string& name) {
-    const std::string path = state.inFolder(name);
-    struct stat status = {};
-    if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        state.fail(path, "is a folder, in the way of the file");
-        return std::nullopt;
-    }
-    FilePermissions permissions;
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        permissions.mode = status.st_mode & 07777;
-        permissions.owned = status.st_uid != ::geteuid() || status.st_gid != ::getegid();
-        permissions.owner = status.st_uid;
-        permissions.group = status.st_gid;
-    } else {
-        permissions.mode = 0666 & ~currentUmask();
-    }
-    return permissions;
 }
 
 } // namespace pairwriter

@@ -1,28 +1,18 @@
 #pragma once
 
-#include "tools/pairwriter/ReplacementState.h"
+#include "tools/pairwriter/WriteState.h"
 
-#include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace pairwriter {
 
-// How a file that is replaced was set up, for its successor.
-struct FilePermissions {
-    mode_t mode = 0;
-    bool owned = false; // owner and group below are the old file's
-    uid_t owner = 0;
-    gid_t group = 0;
-};
-
-// The folder a replacement writes into: made with any missing parents, opened and locked, and
-// what each file in it is to be like. Writers into the same folder take turns. The folders made
-// here are removed again, where still empty, unless the replacement got as far as its journal.
+// The folder a write goes into: made with any missing parents, opened and locked. Writers into
+// the same folder take turns. The folders made here are removed again, where empty, unless the
+// new pair got in place.
 class OutputFolder {
 public:
-    explicit OutputFolder(ReplacementState& state);
+    explicit OutputFolder(WriteState& state);
     ~OutputFolder();
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
@@ -31,11 +21,7 @@ public:
     // result says why, when it cannot be.
     bool reach();
 
-    // The mode of the file to be replaced, or the usual one for a new file; nothing, and the
-    // result says why, when a folder stands in the way.
-    std::optional<FilePermissions> permissionsFor(const std::string& name);
-
-    // Lets the lock go once the replacement is over.
+    // Lets the lock go once the write is over.
     void close();
 
 private:
@@ -47,7 +33,7 @@ private:
     Step openAndLock();
     Step failed(const std::string& path, const std::string& reason);
 
-    ReplacementState& state;
+    WriteState& state;
     std::vector<std::string> created;
 };
 

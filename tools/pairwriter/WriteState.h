@@ -9,30 +9,34 @@
 namespace pairwriter {
 
 // What the parts of one MeshPairWriter::write share: the calls, the stop signal, the folder
-// (its name, and its descriptor once reached), whether the journal is in place, and the result
+// (its name, and its descriptor once reached), whether the new pair is current, and the result
 // each part adds to.
-class ReplacementState {
+class WriteState {
 public:
-    ReplacementState(FileSystem& files, const std::function<int()>& stopSignal, std::string folder);
+    WriteState(FileSystem& files, const std::function<int()>& stopSignal, std::string folder);
 
     std::string inFolder(const std::string& name) const { return folder + "/" + name; }
 
     // Records a failure in the result; false, so that a step can return it.
     bool fail(const std::string& path, const std::string& reason);
 
-    // True, and the result says so, when a signal asks to stop; only before the journal is
-    // in place: after it, finishing is quicker than anything else.
+    // True, and the result says so, when a signal asks to stop; only before the new pair is
+    // current: after that, finishing is quicker than anything else.
     bool stopAsked();
 
-    // Flushes the folder, or one of its parents, to the disk; false (and the result says why)
-    // when that fails.
+    // Flushes a folder (the output folder by its descriptor) to the disk; false (and the result
+    // says why) when that fails.
     bool syncFolder(const std::string& path);
+
+    // Removes what this write made and no longer needs, a folder only when empty; what cannot
+    // go is named in the result.
+    void takeBack(const std::string& path, bool folder);
 
     FileSystem& files;
     const std::function<int()>& stopSignal;
     const std::string folder;
     int folderDescriptor = -1;
-    // From here on the replacement goes forward, now or in the next writer.
+    // From here on the new pair is the folder's.
     bool committed = false;
     PairWriteResult result;
 };
