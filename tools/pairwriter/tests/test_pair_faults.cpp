@@ -67,6 +67,10 @@ struct Start {
     const char* pair; // "old" or "none"
 };
 
+void PrintTo(const Start& start, std::ostream* out) {
+    *out << start.name;
+}
+
 void writeOldPlainPair(const fs::path& folder) {
     fs::create_directories(folder);
     writeFile(folder / "face-vertices.txt", oldVertices);
@@ -677,6 +681,10 @@ struct OrderCase {
     std::function<void(const fs::path& folder)> make;
     std::vector<std::string> steps;
 };
+
+void PrintTo(const OrderCase& order, std::ostream* out) {
+    *out << order.name;
+}
 
 class StepOrder : public testing::TestWithParam<OrderCase> {};
 
