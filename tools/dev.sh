@@ -44,7 +44,9 @@ a viewer of its own in $view_build (MESHALON_VIEW_BUILD_DIR) and starts that vie
 on the display. Every argument goes to the importer, which judges them: MODEL, its
 options and their values, as below. A viewer starts only when this call imported
 MODEL; otherwise this ends with the importer's own words and status. Two calls at
-once take turns at the build.
+once take turns at the build. $view_build/mesh holds the two mesh files as links
+through .pair to the folder of the current pair, beside the one before it
+(docs/importer.md).
 EOF
         ;;
     test)
