@@ -1,8 +1,8 @@
 #pragma once
 
 #include "tools/meshtext/MeshText.h"
+#include "tools/pairwriter/OutputFolder.h"
 #include "tools/pairwriter/PairLayout.h"
-#include "tools/pairwriter/WriteState.h"
 
 #include <string>
 #include <vector>
@@ -21,7 +21,7 @@ public:
         kept,  // the pair the folder's names give now, kept as a generation before they are links
     };
 
-    Generation(WriteState& state, Pair pair);
+    Generation(OutputFolder& output, Pair pair);
     ~Generation();
     Generation(const Generation&) = delete;
     Generation& operator=(const Generation&) = delete;
@@ -30,10 +30,8 @@ public:
     // symbolic links is refused before anything is written. Each false, and the result says
     // why (or that a stop was asked for), when it fails.
     bool make(const FilePermissions& folderPermissions);
-    bool writeVertices(const std::vector<meshtext::Point>& points,
-                       const FilePermissions& permissions);
-    bool writeIndex(const std::vector<meshtext::Triangle>& triangles,
-                    const FilePermissions& permissions);
+    bool write(const std::vector<meshtext::Point>& points,
+               const std::vector<meshtext::Triangle>& triangles, const PairNames& names);
     // The file that the output folder's name gives now, if any: linked, where the file system
     // can, else copied.
     bool take(const char* name);
@@ -49,7 +47,7 @@ private:
     bool writeOut(int file, std::string& text, const std::string& known);
     std::string temporary(const std::string& name) const;
 
-    WriteState& state;
+    OutputFolder& output;
     const Pair pair;
     std::string folder; // once made
     int descriptor = -1;

@@ -3,7 +3,6 @@
 #include "tools/pairwriter/Generation.h"
 #include "tools/pairwriter/OutputFolder.h"
 #include "tools/pairwriter/PairLayout.h"
-#include "tools/pairwriter/WriteState.h"
 
 #include <optional>
 #include <utility>
@@ -20,23 +19,22 @@ bool adopt(Generation& kept, const PairNames& names) {
 }
 
 // The steps of one write, in their order; false when one ends it (the result says how).
-bool replace(WriteState& state, OutputFolder& folder, Generation& fresh,
-             std::optional<Generation>& kept, const std::vector<meshtext::Point>& points,
+bool replace(OutputFolder& output, Generation& fresh, std::optional<Generation>& kept,
+             const std::vector<meshtext::Point>& points,
              const std::vector<meshtext::Triangle>& triangles) {
-    if (!folder.reach())
+    if (!output.reach())
         return false;
-    sweep(state);
+    sweep(output);
     // Both names looked at before anything is written: a folder in the way of the second must
     // not leave the first replaced.
-    const std::optional<PairNames> names = lookAtNames(state);
-    if (!names || !fresh.make(names->folder) || !fresh.writeVertices(points, names->vertexFile) ||
-        !fresh.writeIndex(triangles, names->indexFile))
+    const std::optional<PairNames> names = lookAtNames(output);
+    if (!names || !fresh.make(names->folder) || !fresh.write(points, triangles, *names))
         return false;
-    if (names->adopt && !adopt(kept.emplace(state, Generation::Pair::kept), *names))
+    if (names->adopt && !adopt(kept.emplace(output, Generation::Pair::kept), *names))
         return false;
     if (!fresh.linkNames(*names) || !fresh.putInPlace())
         return false;
-    folder.close();
+    output.close();
     return true;
 }
 
@@ -53,22 +51,21 @@ PairWriteResult MeshPairWriter::write(const std::string& folder,
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    WriteState state(files, stopSignal, path);
+    PairWriteResult result;
     {
         // Declared in this order so that, short of the new pair in place, what was made in the
         // folder goes before the folders made for it.
-        OutputFolder outputFolder(state);
-        Generation fresh(state, Generation::Pair::fresh);
+        OutputFolder output(files, stopSignal, path, result);
+        Generation fresh(output, Generation::Pair::fresh);
         std::optional<Generation> kept;
         // The last step: a signal after this is the caller's to see.
-        if (replace(state, outputFolder, fresh, kept, points, triangles) &&
-            state.result.status == PairWriteResult::Status::written && stopSignal &&
-            stopSignal() != 0) {
-            state.result.status = PairWriteResult::Status::stopped;
-            state.result.signal = stopSignal();
+        if (replace(output, fresh, kept, points, triangles) &&
+            result.status == PairWriteResult::Status::written && stopSignal && stopSignal() != 0) {
+            result.status = PairWriteResult::Status::stopped;
+            result.signal = stopSignal();
         }
     }
-    return state.result;
+    return result;
 }
 
 } // namespace pairwriter

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,14 +15,13 @@ constexpr const char* pairNames[] = {meshtext::vertexFileName, meshtext::indexFi
 
 // The names mkdtemp makes from a pattern: six letters or digits in place of the X's.
 bool isUniqueNameOf(const std::string& name, const std::string& prefix) {
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    return std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+           std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
-std::string temporaryPrefix(const std::string& name) {
-    return (name[0] == '.' ? "" : ".") + name + ".new-";
+bool sameFile(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 mode_t currentUmask() {
@@ -33,120 +32,92 @@ mode_t currentUmask() {
 }
 
 // Like the file the name gives now, if it gives one.
-FilePermissions permissionsOf(const std::string& path, mode_t usual) {
+FilePermissions permissionsOf(const std::string& path) {
     FilePermissions permissions;
+    permissions.mode = 0666 & ~currentUmask();
     struct stat status = {};
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        permissions.mode = status.st_mode & 07777;
-        permissions.owned = status.st_uid != ::geteuid() || status.st_gid != ::getegid();
-        permissions.owner = status.st_uid;
-        permissions.group = status.st_gid;
-    } else {
-        permissions.mode = usual & ~currentUmask();
-    }
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        permissions = {status.st_mode & 07777,
+                       status.st_uid != ::geteuid() || status.st_gid != ::getegid(), status.st_uid,
+                       status.st_gid};
     return permissions;
-}
-
-std::string linkText(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::read_symlink(path, error).string();
 }
 
 } // namespace
 
-namespace layout {
-
-std::string generationPattern() {
-    return std::string(currentLink) + "-XXXXXX";
-}
-
-std::string temporaryName(const std::string& name, const std::string& letters) {
-    return temporaryPrefix(name) + letters;
-}
-
-std::string nameTarget(const std::string& name) {
-    return std::string(currentLink) + "/" + name;
-}
-
-bool isGeneration(const std::string& name) {
+bool layout::isGeneration(const std::string& name) {
     return isUniqueNameOf(name, std::string(currentLink) + "-");
 }
 
-bool isTemporary(const std::string& name) {
-    return isUniqueNameOf(name, temporaryPrefix(currentLink)) ||
+bool layout::isTemporary(const std::string& name) {
+    return isUniqueNameOf(name, temporaryName(currentLink, "")) ||
            std::any_of(std::begin(pairNames), std::end(pairNames), [&name](const char* pair) {
-               return isUniqueNameOf(name, temporaryPrefix(pair));
+               return isUniqueNameOf(name, temporaryName(pair, ""));
            });
 }
 
-} // namespace layout
-
-std::optional<PairNames> lookAtNames(WriteState& state) {
+std::optional<PairNames> lookAtNames(OutputFolder& output) {
     struct stat status = {};
-    const std::string link = state.inFolder(layout::currentLink);
+    const std::string link = output.inFolder(layout::currentLink);
     if (::lstat(link.c_str(), &status) == 0 && !S_ISLNK(status.st_mode)) {
-        state.fail(link, "is in the way of the link to the current pair");
+        output.fail(link, "is in the way of the link to the current pair");
         return std::nullopt;
     }
     PairNames names;
     for (const char* name : pairNames) {
-        const std::string path = state.inFolder(name);
-        if (::lstat(path.c_str(), &status) != 0) {
-            names.toLink.push_back(name);
-            continue;
-        }
-        if (S_ISDIR(status.st_mode)) {
-            state.fail(path, "is a folder, in the way of the file");
+        const std::string path = output.inFolder(name);
+        std::error_code error;
+        if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            output.fail(path, "is a folder, in the way of the file");
             return std::nullopt;
         }
-        if (S_ISLNK(status.st_mode) && linkText(path) == layout::nameTarget(name))
+        if (std::filesystem::read_symlink(path, error) == layout::nameTarget(name))
             continue;
         names.toLink.push_back(name);
-        // Unless it is the current generation's file already, as a write cut short between the
-        // names leaves it.
+        // A file of its own, unless it is the current generation's already, as a write cut short
+        // between the names leaves it.
         struct stat file = {};
         struct stat current = {};
         names.adopt = names.adopt ||
                       (::stat(path.c_str(), &file) == 0 &&
-                       (::stat(state.inFolder(layout::nameTarget(name)).c_str(), &current) != 0 ||
-                        file.st_dev != current.st_dev || file.st_ino != current.st_ino));
+                       (::stat(output.inFolder(layout::nameTarget(name)).c_str(), &current) != 0 ||
+                        !sameFile(file, current)));
     }
-    names.vertexFile = permissionsOf(state.inFolder(meshtext::vertexFileName), 0666);
-    names.indexFile = permissionsOf(state.inFolder(meshtext::indexFileName), 0666);
+    names.vertexFile = permissionsOf(output.inFolder(meshtext::vertexFileName));
+    names.indexFile = permissionsOf(output.inFolder(meshtext::indexFileName));
     names.folder = names.vertexFile;
     names.folder.mode = 0777 & ~currentUmask();
     return names;
 }
 
-void sweep(WriteState& state) {
+void sweep(OutputFolder& output) {
     struct stat current = {};
-    const bool named = ::stat(state.inFolder(layout::currentLink).c_str(), &current) == 0;
-    std::vector<std::string> generations;
-    std::vector<std::string> temporaries;
+    const bool named = ::stat(output.inFolder(layout::currentLink).c_str(), &current) == 0;
+    // In order, so that each write takes the same steps.
+    std::set<std::string> generations;
+    std::set<std::string> temporaries;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(state.folder, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(output.path, error)) {
         const std::string name = entry.path().filename().string();
         struct stat status = {};
         if (::lstat(entry.path().c_str(), &status) != 0)
             continue;
         if (layout::isGeneration(name) && S_ISDIR(status.st_mode) &&
-            !(named && status.st_dev == current.st_dev && status.st_ino == current.st_ino))
-            generations.push_back(name);
+            !(named && sameFile(status, current)))
+            generations.insert(name);
         else if (layout::isTemporary(name) && !S_ISDIR(status.st_mode))
-            temporaries.push_back(name);
+            temporaries.insert(name);
     }
-    std::sort(generations.begin(), generations.end());
-    std::sort(temporaries.begin(), temporaries.end());
     for (const std::string& name : temporaries)
-        state.files.remove(state.inFolder(name));
+        output.files.remove(output.inFolder(name));
     for (const std::string& name : generations) {
         for (const char* file : pairNames) {
-            const std::string path = state.inFolder(name) + "/" + file;
+            const std::string path = output.inFolder(name) + "/" + file;
             struct stat status = {};
             if (::lstat(path.c_str(), &status) == 0)
-                state.files.remove(path);
+                output.files.remove(path);
         }
-        state.files.removeFolder(state.inFolder(name));
+        output.files.removeFolder(output.inFolder(name));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/pairwriter/WriteState.h"
+#include "tools/pairwriter/OutputFolder.h"
 
 #include <optional>
 #include <string>
@@ -24,11 +24,17 @@ namespace layout {
 
 inline constexpr const char* currentLink = ".pair";
 
-std::string generationPattern(); // ".pair-XXXXXX", for mkdtemp
-// "face-vertices.txt" -> ".face-vertices.txt.new-Ab12Cd", ".pair" -> ".pair.new-Ab12Cd".
-std::string temporaryName(const std::string& name, const std::string& letters);
+inline std::string generationPattern() {
+    return std::string(currentLink) + "-XXXXXX";
+}
+// ".face-vertices.txt.new-Ab12Cd", ".pair.new-Ab12Cd".
+inline std::string temporaryName(const std::string& name, const std::string& letters) {
+    return (name[0] == '.' ? "" : ".") + name + ".new-" + letters;
+}
 // What one of the pair's names is a link to: ".pair/face-vertices.txt".
-std::string nameTarget(const std::string& name);
+inline std::string nameTarget(const std::string& name) {
+    return std::string(currentLink) + "/" + name;
+}
 bool isGeneration(const std::string& name);
 bool isTemporary(const std::string& name);
 
@@ -42,25 +48,25 @@ struct FilePermissions {
     gid_t group = 0;
 };
 
-// What the folder's two names are before a write: what each file is to be made like, and which
-// are not yet links into the current generation.
+// The folder's two names before a write: what each file, and a generation's folder, is to be
+// made like, and which names are not yet links into the current generation.
 struct PairNames {
     FilePermissions vertexFile;
     FilePermissions indexFile;
-    FilePermissions folder; // of a generation
+    FilePermissions folder;
     std::vector<std::string> toLink;
-    // One of them holds a file of its own (an earlier version's pair): the pair is first made a
-    // generation, so that the names can become links without a moment of one of each.
+    // One holds a file of its own (an earlier version's pair): the pair is first kept as a
+    // generation, so that the names can become links without a moment of one file of each.
     bool adopt = false;
 };
 
 // The names and the current link as they stand; nothing, and the result says why, when a
 // folder stands in the place of a name or anything but a link in the place of the link.
-std::optional<PairNames> lookAtNames(WriteState& state);
+std::optional<PairNames> lookAtNames(OutputFolder& output);
 
 // Removes what earlier writes left: every generation but the current one, and every temporary
 // link. What cannot be removed stays for the next write; what is not of a write's making
 // (other names, files a person put inside a generation) is left alone.
-void sweep(WriteState& state);
+void sweep(OutputFolder& output);
 
 } // namespace pairwriter
