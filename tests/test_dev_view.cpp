@@ -30,7 +30,8 @@ const QString devSh = sourceDir + "/tools/dev.sh";
 // The folders every call shares, so that the importer and the viewer are built once.
 const QString importBuild = buildDir + "/dev-view/import";
 const QString viewBuild = buildDir + "/dev-view/view";
-const QString viewMesh = viewBuild + "/mesh";
+// Not viewBuild/mesh, the build's folder of the mesh/ library.
+const QString viewMesh = viewBuild + "/imported-mesh";
 const QString importer = importBuild + "/tools/import/meshalon-import";
 const QString viewProgram = viewBuild + "/meshalon";
 
