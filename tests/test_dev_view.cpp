@@ -475,7 +475,8 @@ private slots:
                  QStringList{devSh +
                              ": no display to show the viewer's window on (neither DISPLAY nor "
                              "WAYLAND_DISPLAY is set): run this from a desktop session, or on a "
-                             "virtual display with xvfb-run -a " +
+                             "virtual display that no one sees, where the viewer runs until "
+                             "Ctrl+C ends it, with xvfb-run -a " +
                              devSh + " " + arguments.join(' ')});
         QVERIFY(QFile::exists(viewer));
         QVERIFY(processesRunning(viewer).isEmpty());

@@ -250,13 +250,13 @@ run_fuzzers() {
 }
 
 # The viewer's window needs a display the user sees: one of xvfb-run's would show it to no
-# one, and the viewer would never end.
+# one, and the viewer would never end, so that is only offered, saying so.
 require_display() {
     [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && return
     # Quoted for the shell, so that the command can be pasted whatever the model's name.
     local command
     printf -v command ' %q' "$0" "$@"
-    echo "$0: no display to show the viewer's window on (neither DISPLAY nor WAYLAND_DISPLAY is set): run this from a desktop session, or on a virtual display with xvfb-run -a$command" >&2
+    echo "$0: no display to show the viewer's window on (neither DISPLAY nor WAYLAND_DISPLAY is set): run this from a desktop session, or on a virtual display that no one sees, where the viewer runs until Ctrl+C ends it, with xvfb-run -a$command" >&2
     exit 1
 }
 
