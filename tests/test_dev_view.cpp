@@ -2,7 +2,8 @@
 // does not take is refused in one line naming the word, and --help starts nothing; a refused
 // model or option ends with the importer's own words and status, starts no viewer and leaves
 // nothing behind; a good one appears on screen as its points,
-// with the importer's options before or after it; another model redoes only the mesh's
+// with the importer's options before or after it, and the README's example as thousands of
+// them; another model redoes only the mesh's
 // embedding and the link; two calls at once take turns; a build refuses an interrupted import
 // and, racing imports, embeds one whole pair; without a display, or with nothing imported, no
 // viewer is started.
@@ -426,6 +427,24 @@ private slots:
         const QRect tower = Pixels(sighting.screen).redBounds;
         QVERIFY2(tower.height() > 4 * tower.width(),
                  qPrintable(QString("points span %1 x %2").arg(tower.width()).arg(tower.height())));
+    }
+
+    // The README's own-model example, as its command stands there, from the clone's root: the
+    // view shows thousands of points.
+    void theReadmeExampleShowsItself() {
+        const QRegularExpression command("^tools/dev\\.sh view (.+)$",
+                                         QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch example =
+            command.match(QString::fromUtf8(contentOf(sourceDir + "/README.md")));
+        QVERIFY2(example.hasMatch(), "the README shows no tools/dev.sh view command");
+        QStringList arguments{"view"};
+        for (const QString& word : example.captured(1).split(' ', Qt::SkipEmptyParts))
+            arguments << (QFile::exists(sourceDir + "/" + word) ? sourceDir + "/" + word : word);
+        DevSh run(arguments);
+        const Sighting sighting = screenWithPoints(run.process, viewProgram);
+        QVERIFY2(sighting.failure.isEmpty(), qPrintable(sighting.failure));
+        const int lit = Pixels(sighting.screen).red;
+        QVERIFY2(lit >= 2000, qPrintable(QString("%1 points on the screen").arg(lit)));
     }
 
     // Whatever the importer does without importing MODEL, dev.sh ends with its status.
