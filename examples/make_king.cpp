@@ -116,8 +116,8 @@ Profile evenlySpaced(const Profile& line, double spacing) {
 // `across` giving the angle's zero and its quarter turn: a ring of `segments` vertices for each
 // profile point, every other ring turned by half a step so that seen from the side the rings'
 // points fall between each other's, and one vertex for a point on the axis, as the profile's
-// ends are. Triangles wind counter-clockwise seen from outside when the profile runs along the
-// axis with the outside to its left.
+// ends are. Triangles wind counter-clockwise seen from outside, for a profile that runs the
+// way the axis points.
 void addLathe(Model& model, const Profile& profile, Point origin, Point axis, Point across,
               int segments) {
     const Point quarter = {axis.y * across.z - axis.z * across.y,
@@ -253,6 +253,12 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const Model model = king();
+    // The file's indices are 16 bits, which keeps it small.
+    if (model.vertices.size() > 65536) {
+        std::fprintf(stderr, "make_king: %zu vertices are more than 16-bit indices reach\n",
+                     model.vertices.size());
+        return 1;
+    }
     const std::string path = argv[1];
     const std::string written = path + ".new";
     std::ofstream file(written, std::ios::binary | std::ios::trunc);
