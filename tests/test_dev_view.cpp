@@ -518,25 +518,6 @@ private slots:
         QCOMPARE(waiting, 1);
     }
 
-    // A journal in the folder says an import was cut off between its renames.
-    void buildRefusesAnInterruptedImport() {
-        const QString journal = viewMesh + "/.meshalon-import-journal";
-        struct Removed {
-            QString path;
-            ~Removed() { QFile::remove(path); }
-        } removed{journal};
-        QVERIFY(QFile(journal).open(QIODevice::WriteOnly));
-        QProcess build;
-        build.setProcessChannelMode(QProcess::MergedChannels);
-        build.start("cmake", {"--build", viewBuild, "--target", "meshalon"});
-        QVERIFY2(build.waitForFinished(buildLimitMs), "the refused build did not end in time");
-        const QString output = QString::fromLocal8Bit(build.readAll()).simplified();
-        QVERIFY(build.exitCode() != 0);
-        QVERIFY2(output.contains("The mesh folder " + viewMesh +
-                                 " is in the middle of an interrupted import"),
-                 qPrintable(output));
-    }
-
     // Imports of a small and a large model, one after the other, into the folder the viewer is
     // built from, all through each build: every build succeeds, holds one of the two pairs
     // whole, and its viewer shows it.

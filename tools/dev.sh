@@ -44,7 +44,9 @@ a viewer of its own in $view_build (MESHALON_VIEW_BUILD_DIR) and starts that vie
 on the display. Every argument goes to the importer, which judges them: MODEL, its
 options and their values, as below. A viewer starts only when this call imported
 MODEL; otherwise this ends with the importer's own words and status. Two calls at
-once take turns at the build.
+once take turns at the build. $view_build/imported-mesh holds the two mesh files as links
+through .pair to the folder of the current pair, beside the one before it
+(docs/importer.md).
 EOF
         ;;
     test)
@@ -320,7 +322,7 @@ lock_view_build() {
 # are redone.
 view_model() {
     local importer="$import_build/tools/import/meshalon-import" arguments=("$@")
-    local mesh="$view_build/imported-mesh" before after made_view_build argument
+    local mesh="$view_build/imported-mesh" vertices before after made_view_build argument
     if [ $# -eq 0 ]; then
         echo "$(usage view | head -n 1); try '$0 view --help'" >&2
         exit 2
@@ -348,13 +350,16 @@ view_model() {
         [ "$argument" = -- ] && break
     done
     [ "$argument" = -- ] || arguments+=(--)
-    before="$(stat -c %i "$mesh/face-vertices.txt" 2>/dev/null || true)"
+    # Each pair the importer puts in place is a new file, wherever the name leads.
+    vertices="$mesh/$(sed -n 's/^ *static constexpr const char\* vertexName = "\(.*\)";$/\1/p' \
+        "$root/mesh/MeshFiles.h")"
+    before="$(stat -L -c %i "$vertices" 2>/dev/null || true)"
     # The importer leaves the mesh folder as it was when it refuses, and so does one that ends
     # well without importing: neither starts a viewer, and a build folder this call made for
     # it goes too, so that the next call starts clean.
     local status=0
     "$importer" "${arguments[@]}" "$mesh" || status=$?
-    after="$(stat -c %i "$mesh/face-vertices.txt" 2>/dev/null || true)"
+    after="$(stat -L -c %i "$vertices" 2>/dev/null || true)"
     if [ $status -ne 0 ] || [ "$before" = "$after" ]; then
         [ -n "$made_view_build" ] && rm -rf "$view_build"
         exit $status
