@@ -34,16 +34,17 @@ set(meshalonTestLabels gui mesh import packaging bench-smoke fuzz-seeds soak)
 
 # Debian's hardening flags, those dpkg-buildflags gives with hardening=+all: stack protector,
 # fortify, PIE, RELRO and immediate binding, on every target; not in the sanitizers' builds,
-# whose checks fortify's would bypass. PIE through CMake's own property; fortify only where the
-# code is optimised, as it needs.
+# whose checks fortify's would bypass. Position-independent code through CMake's own property,
+# and -pie given to the link as gcc and clang both take it (check_pie_supported() would cost
+# every configure a test build); fortify only where the code is optimised, as it needs.
 set(meshalonHardening OFF)
 if(MESHALON_HARDENING AND NOT MESHALON_SANITIZE)
     set(meshalonHardening ON)
-    include(CheckPIESupported)
-    check_pie_supported()
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)
     set(meshalonHardeningFlags -fstack-protector-strong -Werror=format-security -Wdate-time
         "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+    set(meshalonHardeningLinkFlags LINKER:-z,relro LINKER:-z,now
+        "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>")
 endif()
 
 function(meshalon_configure_target target)
@@ -54,7 +55,7 @@ function(meshalon_configure_target target)
     endif()
     if(meshalonHardening)
         target_compile_options(${target} PRIVATE ${meshalonHardeningFlags})
-        target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
+        target_link_options(${target} PRIVATE ${meshalonHardeningLinkFlags})
     endif()
     # The product's code keeps its names apart: a parameter named as the member it sets, or a
     # local named as a global, reads as the other. Tests and benchmarks, made by the test
