@@ -24,6 +24,24 @@ case "${MESHALON_QT:-5}" in
 esac
 build="${MESHALON_BENCH_BUILD_DIR:-$root/build-$preset}"
 mode="${1:-}"
+# The command line is judged before anything is built or measured.
+case "$*" in
+"" | --smoke) ;;
+-h | --help)
+    echo "usage: $0 [--smoke]"
+    sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
+    exit 0
+    ;;
+--version)
+    # The version as tools/dev.sh reads it.
+    echo "${0##*/} (Meshalon) $("$root/tools/dev.sh" --version | sed 's/.* //')"
+    exit 0
+    ;;
+*)
+    echo "$0: unexpected arguments '$*'; try '$0 --help'" >&2
+    exit 2
+    ;;
+esac
 
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"

@@ -233,6 +233,8 @@ private slots:
                                          << "DEV: unknown command 'tset'; try 'DEV --help'" << none;
         QTest::newRow("--help") << QStringList{"--help"} << "" << 0 << usage << none;
         QTest::newRow("-h") << QStringList{"-h"} << "" << 0 << usage << none;
+        QTest::newRow("--version") << QStringList{"--version"} << "" << 0
+                                   << "dev.sh (Meshalon) " MESHALON_PROJECT_VERSION << none;
         QTest::newRow("run --help")
             << QStringList{"run", "--help"} << "" << 0 << "usage: DEV run" << none;
         QTest::newRow("run with an argument")

@@ -95,8 +95,8 @@ Kinds kindsOf(const aiMesh& mesh) {
 
 class Merger {
 public:
-    explicit Merger(std::uint64_t maxVertices)
-        : maxVertices(maxVertices) {}
+    explicit Merger(std::uint64_t vertexLimit)
+        : maxVertices(vertexLimit) {}
 
     void addMesh(const aiMesh& mesh, const Placement& placement) {
         if (mesh.mNumFaces == 0 || mesh.mFaces == nullptr || mesh.mVertices == nullptr)

@@ -26,10 +26,10 @@ namespace fs = std::filesystem;
 // it was opened (assimp's own would look the name up again).
 class DescriptorFile : public Assimp::DefaultIOStream {
 public:
-    DescriptorFile(std::FILE* file, std::size_t size, std::size_t& furthest)
+    DescriptorFile(std::FILE* file, std::size_t fileSize, std::size_t& furthestRead)
         : DefaultIOStream(file, "")
-        , size(size)
-        , furthest(furthest) {}
+        , size(fileSize)
+        , furthest(furthestRead) {}
 
     size_t Read(void* buffer, size_t itemSize, size_t count) override {
         const size_t read = DefaultIOStream::Read(buffer, itemSize, count);
@@ -88,10 +88,10 @@ ModelFiles::NameCheck ModelFiles::nameCheckHere() {
     return probe < 0 && errno == ENOSYS ? NameCheck::inFolderOnly : NameCheck::beneath;
 }
 
-ModelFiles::ModelFiles(const std::string& modelPath, bool allowOutside, NameCheck check)
+ModelFiles::ModelFiles(const std::string& modelPath, bool outsideAllowed, NameCheck nameCheck)
     : folder(fs::path(modelPath).parent_path().string())
-    , allowOutside(allowOutside)
-    , check(check) {
+    , allowOutside(outsideAllowed)
+    , check(nameCheck) {
     if (folder.empty())
         folder = ".";
     folderDescriptor = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);

@@ -33,7 +33,8 @@ public:
     static NameCheck nameCheckHere();
 
     // modelPath is resolved already (see ModelReader): its folder is the one files come from.
-    ModelFiles(const std::string& modelPath, bool allowOutside, NameCheck check = nameCheckHere());
+    ModelFiles(const std::string& modelPath, bool outsideAllowed,
+               NameCheck nameCheck = nameCheckHere());
     ~ModelFiles() override;
     ModelFiles(const ModelFiles&) = delete;
     ModelFiles& operator=(const ModelFiles&) = delete;

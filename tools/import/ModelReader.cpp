@@ -119,8 +119,8 @@ void checkFaces(const aiScene& scene, const std::string& path) {
 
 } // namespace
 
-ModelReader::ModelReader(bool allowOutside)
-    : allowOutside(allowOutside) {
+ModelReader::ModelReader(bool outsideAllowed)
+    : allowOutside(outsideAllowed) {
     // The importer deletes it when it goes.
     importer.SetProgressHandler(new CountedSteps);
     importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS, componentsDropped);

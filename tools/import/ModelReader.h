@@ -19,7 +19,7 @@ namespace meshalon_import {
 // without them is read, and leftOut() names them; one whose geometry needs them is refused.
 class ModelReader {
 public:
-    explicit ModelReader(bool allowOutside = false);
+    explicit ModelReader(bool outsideAllowed = false);
 
     // The scene stays valid while the reader lives and reads nothing else.
     // Throws ImportError naming the file when it cannot be read.

@@ -81,12 +81,12 @@ std::string oneLine(const std::string& text) {
     return line;
 }
 
-OutcomeReport::OutcomeReport(std::string programName, std::string model, std::string output,
-                             Fit fit)
-    : programName(std::move(programName))
-    , model(std::move(model))
-    , output(std::move(output))
-    , fit(fit) {}
+OutcomeReport::OutcomeReport(std::string program, std::string modelPath, std::string outputFolder,
+                             Fit usedFit)
+    : programName(std::move(program))
+    , model(std::move(modelPath))
+    , output(std::move(outputFolder))
+    , fit(usedFit) {}
 
 std::string OutcomeReport::errorLine(const std::string& about, const std::string& what) const {
     return oneLine(programName + ": " + about + ": " + what) + "\n";

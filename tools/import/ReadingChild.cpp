@@ -271,9 +271,9 @@ void setDisposition(int signal, void (*handler)(int)) {
 // of its own crash even where a sanitizer would catch it, and with the parent.
 void dieAsAnyProcess(pid_t parent) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current = {};
-        sigaction(signal, nullptr, &current);
-        if (current.sa_handler != SIG_IGN)
+        struct sigaction disposition = {};
+        sigaction(signal, nullptr, &disposition);
+        if (disposition.sa_handler != SIG_IGN)
             setDisposition(signal, SIG_DFL);
     }
     for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})

@@ -34,13 +34,13 @@ class ChildWatch {
 public:
     enum class Wait { done, closed, stalled, overTime, stopped };
 
-    ChildWatch(int channel, const SharedProgress& progress, const ReadBounds& bounds,
-               const std::function<int()>& stopSignal)
-        : channel(channel)
-        , progress(progress)
-        , bounds(bounds)
-        , stopSignal(stopSignal)
-        , lastCount(progress.count())
+    ChildWatch(int pipe, const SharedProgress& shared, const ReadBounds& limits,
+               const std::function<int()>& stop)
+        : channel(pipe)
+        , progress(shared)
+        , bounds(limits)
+        , stopSignal(stop)
+        , lastCount(shared.count())
         , started(Clock::now())
         , lastAdvance(started) {}
 
