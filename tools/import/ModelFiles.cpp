@@ -45,6 +45,12 @@ private:
     std::size_t& furthest;
 };
 
+// What a file holds on the disk: its size, or the blocks it takes where they are fewer. A
+// sparse file's holes hold nothing, and must not raise the memory bound.
+std::uint64_t bytesHeld(const struct stat& status) {
+    return std::min(std::uint64_t(status.st_size), std::uint64_t(status.st_blocks) * 512);
+}
+
 bool refusedAsOutside(int error) {
     // EXDEV: out of the folder; ELOOP: a link to /proc's kind, or any link on the walk.
     return error == EXDEV || error == ELOOP;
@@ -201,7 +207,7 @@ Assimp::IOStream* ModelFiles::Open(const char* path, const char* mode) {
     const auto [furthest, first] =
         furthestRead.try_emplace({std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)}, 0);
     if (first) {
-        bytes += std::uint64_t(status.st_size);
+        bytes += bytesHeld(status);
         MemoryBudget::charge(bytes, int(furthestRead.size()));
     }
     return new DescriptorFile(file, std::size_t(status.st_size), furthest->second);

@@ -73,6 +73,8 @@ namespace {
 std::atomic<std::uint64_t> bound{0};
 MemoryBudget::Exceeded onExceeded = nullptr;
 ReadBounds memoryBounds;
+// The machine's physical memory: no bound grows past it.
+std::uint64_t machineBytes = UINT64_MAX;
 std::uint64_t chargedBytes = 0;
 int chargedFiles = 0;
 
@@ -148,7 +150,11 @@ void bind(std::uint64_t limit) {
 void MemoryBudget::start(const ReadBounds& readBounds, Exceeded exceeded) {
     onExceeded = exceeded;
     memoryBounds = readBounds;
-    const std::uint64_t limit = memoryBounds.memoryFor(0);
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    machineBytes =
+        pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : UINT64_MAX;
+    const std::uint64_t limit = memoryBounds.memoryFor(0, machineBytes);
     bound = limit;
 #ifdef MESHALON_SANITIZED
     held = 0;
@@ -171,11 +177,13 @@ void MemoryBudget::charge(std::uint64_t fileBytes, int files) {
     chargedFiles = files;
     if (files > 1 && fileBytes > bound)
         exceeded();
-    const std::uint64_t limit = memoryBounds.memoryFor(fileBytes);
+    const std::uint64_t limit = memoryBounds.memoryFor(fileBytes, machineBytes);
     if (limit > bound) {
         bound = limit;
         bind(limit);
     }
+    if (fileBytes > bound)
+        exceeded();
 }
 
 std::uint64_t MemoryBudget::limit() {

@@ -596,12 +596,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReaderLoopsForEver", finding("assimp-ply-endless-loop.ply"),
                     "the model reader stopped making progress (nothing new for 1 s) and was "
                     "ended"},
-        FailureCase{"PlyHeaderAsksForGigabytes", finding("assimp-ply-400m-vertices.ply"),
-                    "the model reader would need more than 2 GB for a file of 260 bytes and was "
-                    "ended"},
+        FailureCase{
+            "PlyHeaderAsksForGigabytes", finding("assimp-ply-400m-vertices.ply"),
+            "the model reader would need more than 2 GB for a file of 260 bytes on the disk "
+            "and was ended"},
         FailureCase{"OffHeaderAsksForGigabytes", finding("assimp-off-400m-vertices.off"),
-                    "the model reader would need more than 2 GB for a file of 44 bytes and was "
-                    "ended"}),
+                    "the model reader would need more than 2 GB for a file of 44 bytes on the disk "
+                    "and was ended"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(Cli, EndsAReaderThatAsksForGigabytesBeforeItHasThem) {

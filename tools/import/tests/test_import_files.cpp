@@ -192,8 +192,8 @@ struct BesideCase {
 class FoundBesideTheModel : public testing::TestWithParam<BesideCase> {};
 
 // Run from another folder: the material is found beside the model, and so read, not left out.
-// Made twelve gigabytes large, it is charged to the memory bound as the second file, which
-// shows it was opened there.
+// Made twenty megabytes large against a bound of ten, it is charged to the memory bound as the
+// second file, which shows it was opened there.
 TEST_P(FoundBesideTheModel, WhateverTheWorkingFolder) {
     TemporaryFolder folder;
     fs::create_directories(folder / "model");
@@ -206,15 +206,18 @@ TEST_P(FoundBesideTheModel, WhateverTheWorkingFolder) {
         EXPECT_EQ(imported.mesh.triangles.size(), 1u);
         EXPECT_TRUE(imported.leftOut.empty()) << imported.leftOut.front();
 
-        fs::resize_file(material, std::uintmax_t{12'000'000'000});
+        writeFile(material, std::string(20'000'000, ' '));
+        meshalon_import::ImportOptions bounded;
+        bounded.bounds.floor = 10'000'000;
+        bounded.bounds.perFileByte = 1;
         const meshalon_import::ImportOutcome outcome =
-            meshalon_import::importIntoFolder(model, folder / "out");
+            meshalon_import::importIntoFolder(model, folder / "out", bounded);
         const auto* failure = std::get_if<meshalon_import::ReaderFailure>(&outcome.end);
         ASSERT_NE(failure, nullptr);
         const auto* memory = std::get_if<meshalon_import::ReaderOutOfMemory>(failure);
         ASSERT_NE(memory, nullptr);
         EXPECT_EQ(memory->files, 2);
-        EXPECT_GT(memory->fileBytes, 12'000'000'000u);
+        EXPECT_GT(memory->fileBytes, 20'000'000u);
     });
 }
 

@@ -179,15 +179,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"over_time_part_of_a_second", meshalon_import::ReaderOverTime{0.5},
                     "the model reader took longer than 0.5 s in all and was ended (--time-limit "
                     "sets the bound)"},
-        FailureCase{"over_memory_one_file", ReaderOutOfMemory{2'000'000'000, 260, 1},
-                    "the model reader would need more than 2 GB for a file of 260 bytes and was "
-                    "ended (--memory-limit sets the bound)"},
+        FailureCase{
+            "over_memory_one_file", ReaderOutOfMemory{2'000'000'000, 260, 1},
+            "the model reader would need more than 2 GB for a file of 260 bytes on the disk "
+            "and was ended (--memory-limit sets the bound)"},
         FailureCase{"over_memory_one_byte", ReaderOutOfMemory{1'500'000, 1, 1},
-                    "the model reader would need more than 0.0015 GB for a file of 1 byte and "
-                    "was ended (--memory-limit sets the bound)"},
+                    "the model reader would need more than 0.0015 GB for a file of 1 byte on the "
+                    "disk and was ended (--memory-limit sets the bound)"},
         FailureCase{"over_memory_three_files", ReaderOutOfMemory{12'345'678'901, 3000, 3},
-                    "the model reader would need more than 12.3 GB for 3 files of 3000 bytes and "
-                    "was ended (--memory-limit sets the bound)"},
+                    "the model reader would need more than 12.3 GB for 3 files of 3000 bytes on "
+                    "the disk and was ended (--memory-limit sets the bound)"},
         FailureCase{"no_answer", ReaderNoAnswer{1},
                     "the model reader ended without an answer (exit status 1)"},
         FailureCase{"no_answer_clean_exit", ReaderNoAnswer{0},
