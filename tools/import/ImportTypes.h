@@ -33,6 +33,9 @@ struct BoundingBox {
 inline constexpr const char* noTrianglesReason =
     "has no triangles (points, lines and collapsed triangles are not faces)";
 
+inline constexpr const char* onlyMotionReason =
+    "holds only motion (a skeleton and its animation), no mesh";
+
 // When the model has faces but every one has two corners in one place as read: values too
 // small for a float (1e-308) read as 0.
 inline constexpr const char* collapsedReason =

@@ -157,13 +157,13 @@ int ModelFiles::openNamed(const char* path) const {
             opened = openBeneath(folderDescriptor, relative, flags);
         if (opened < 0 && refusedAsOutside(errno)) {
             const int error = errno;
-            // Once, however the reader spells it; among those left out only if it is there
-            // (readers try names that are not).
-            const std::string plain = (fs::path(folder) / name).lexically_normal();
+            // Once, however the reader spells it; among those left out only if it is a file
+            // there (readers try names that are not, and folders).
+            const std::string plain = pathOf(path);
             if (std::find(refused.begin(), refused.end(), plain) == refused.end()) {
                 refused.push_back(plain);
                 struct stat there {};
-                if (::fstatat(folderDescriptor, path, &there, 0) == 0)
+                if (::fstatat(folderDescriptor, path, &there, 0) == 0 && S_ISREG(there.st_mode))
                     outside.push_back(plain);
             }
             errno = error;
@@ -204,6 +204,7 @@ Assimp::IOStream* ModelFiles::Open(const char* path, const char* mode) {
         ::close(opened);
         return nullptr;
     }
+    openedPaths.insert(pathOf(path));
     const auto [furthest, first] =
         furthestRead.try_emplace({std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)}, 0);
     if (first) {
@@ -218,10 +219,24 @@ void ModelFiles::Close(Assimp::IOStream* file) {
 }
 
 std::string ModelFiles::refusal() const {
-    if (refused.empty())
-        return "";
-    return "names " + refused.front() + ", outside the model's folder " + folder +
+    return outside.empty() ? "" : refusalOf(outside.front());
+}
+
+std::string ModelFiles::refusalOf(const std::string& path) const {
+    return "names " + path + ", outside the model's folder " + folder +
            " (--allow-outside lets it read that)";
+}
+
+std::string ModelFiles::pathOf(const std::string& name) const {
+    return (fs::path(folder) / name).lexically_normal().string();
+}
+
+bool ModelFiles::isLeftOut(const std::string& path) const {
+    return std::find(outside.begin(), outside.end(), path) != outside.end();
+}
+
+bool ModelFiles::wasOpened(const std::string& path) const {
+    return openedPaths.count(path) != 0;
 }
 
 } // namespace meshalon_import

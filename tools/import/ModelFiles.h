@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,11 +35,21 @@ public:
     Assimp::IOStream* Open(const char* path, const char* mode) override;
     void Close(Assimp::IOStream* file) override;
 
-    // The files refused as outside the folder that are there, each once, as absolute paths
-    // lexically normal, in the order first asked for.
+    // The files refused as outside the folder that are there, each once, as paths (pathOf),
+    // in the order first asked for.
     const std::vector<std::string>& leftOut() const { return outside; }
-    // Why the first name was refused, there or not, for the user; empty when none was.
+    // Why the first file left out was refused, for the user; empty when none was. A name
+    // refused that leads to no file is a reader's guess, never the model's geometry.
     std::string refusal() const;
+    // The same for a path given (pathOf).
+    std::string refusalOf(const std::string& path) const;
+
+    // A name as a reader asks for it, as the path that lines name it by: from the model's
+    // folder, lexically normal.
+    std::string pathOf(const std::string& name) const;
+    bool isLeftOut(const std::string& path) const;
+    // Whether a file of that path was opened for reading.
+    bool wasOpened(const std::string& path) const;
 
 private:
     // A descriptor open for reading on the regular file the name leads to, or -1 with errno
@@ -53,6 +64,7 @@ private:
     std::uint64_t bytes = 0;
     mutable std::vector<std::string> refused;
     mutable std::vector<std::string> outside;
+    std::set<std::string> openedPaths;
 };
 
 // Opens relative inside folder, refusing ".." and every symbolic link on the way (errno EXDEV

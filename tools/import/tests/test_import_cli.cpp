@@ -588,6 +588,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "anything nearer 0 than 1e-45 as 0)"},
         FailureCase{"NotFinite", fixture("not-finite.ply"),
                     "has a vertex at (0,inf,0), a coordinate that is not a finite number"},
+        // What assimp would draw in the place of what is not there is not the model.
+        FailureCase{"OnlyMotion", fixture("motion.bvh"),
+                    "holds only motion (a skeleton and its animation), no mesh"},
+        FailureCase{"SceneOfMissingObjects", fixture("scene-missing-objects.lws"),
+                    "names " + fixture("no-such-object.obj") +
+                        ", a part of the scene, which is not there"},
         // Faults of assimp's own readers (tests/fuzz/findings): ended, each with its reason.
         FailureCase{"ReaderCrashesOnOff", finding("assimp-off-segfault.off"),
                     "the model reader crashed on this file (Segmentation fault)"},

@@ -267,19 +267,82 @@ TEST(OutsideFiles, AreLeftOutWhereTheGeometryDoesWithoutThem) {
     EXPECT_TRUE(importInProcess(folder / "model/model.obj", allowed).leftOut.empty());
 }
 
-TEST(OutsideFiles, AreRefusedWhereTheGeometryIsInThem) {
+struct GeometryOutsideCase {
+    const char* name;
+    // Makes the model in folder/model and what it names; returns the model's path.
+    std::function<std::string(const fs::path& folder)> make;
+    // With FOLDER for the test's folder.
+    std::string reason;
+};
+
+void PrintTo(const GeometryOutsideCase& outside, std::ostream* out) {
+    *out << outside.name;
+}
+
+class GeometryOutside : public testing::TestWithParam<GeometryOutsideCase> {};
+
+// Refused naming the file the model gave, never a name a reader only tried.
+TEST_P(GeometryOutside, IsRefusedNamingTheFile) {
     TemporaryFolder folder;
     fs::create_directories(folder / "model");
-    writeFile(folder / "outside.bin", trianglePositions(1));
-    writeFile(folder / "model/model.gltf", importtest::gltfNaming("../outside.bin"));
+    const std::string model = GetParam().make(folder.path());
+    std::string reason = GetParam().reason;
+    for (std::size_t at; (at = reason.find("FOLDER")) != std::string::npos;)
+        reason.replace(at, 6, folder.path().string());
     try {
-        importInProcess(folder / "model/model.gltf");
+        importInProcess(model);
         FAIL() << "imported";
     } catch (const ImportError& error) {
-        EXPECT_EQ(error.reason(), "names " + (folder / "outside.bin") +
-                                      ", outside the model's folder " + (folder / "model") +
-                                      " (--allow-outside lets it read that)");
+        EXPECT_EQ(error.reason(), reason);
     }
 }
+
+// The LightWave scene beside the folder's model, naming its two objects; the box's six quads
+// are in the folder.
+std::string sceneIn(const fs::path& folder) {
+    fs::copy_file(importtest::fixture("scene-two-objects.lws"), folder / "model/scene.lws");
+    fs::copy_file(importtest::fixture("box-quads.obj"), folder / "model/box-quads.obj");
+    return (folder / "model/scene.lws").string();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, GeometryOutside,
+    testing::Values(
+        GeometryOutsideCase{"GltfBuffer",
+                            [](const fs::path& folder) {
+                                writeFile(folder / "outside.bin", trianglePositions(1));
+                                writeFile(folder / "model/model.gltf",
+                                          importtest::gltfNaming("../outside.bin"));
+                                return (folder / "model/model.gltf").string();
+                            },
+                            "names FOLDER/outside.bin, outside the model's folder FOLDER/model "
+                            "(--allow-outside lets it read that)"},
+        // One of the objects, by a link that leads out: the scene without it is not the model.
+        GeometryOutsideCase{"SceneObjectThroughALink",
+                            [](const fs::path& folder) {
+                                fs::copy_file(importtest::fixture("box.off"), folder / "box.off");
+                                fs::create_symlink("../box.off", folder / "model/box.off");
+                                return sceneIn(folder);
+                            },
+                            "names FOLDER/model/box.off, outside the model's folder FOLDER/model "
+                            "(--allow-outside lets it read that)"},
+        // Missing beside the scene, but there where the reader also looks, one folder up (as a
+        // packed LightWave scene keeps its objects): the scene's own name is the one told.
+        GeometryOutsideCase{"SceneObjectMissingButOneFolderUp",
+                            [](const fs::path& folder) {
+                                fs::copy_file(importtest::fixture("box.off"), folder / "box.off");
+                                return sceneIn(folder);
+                            },
+                            "names FOLDER/model/box.off, a part of the scene, which is not there"},
+        // A buffer that is nowhere: the reader's own words, not a claim that it lies outside.
+        GeometryOutsideCase{"GltfBufferNowhere",
+                            [](const fs::path& folder) {
+                                writeFile(folder / "model/model.gltf",
+                                          importtest::gltfNaming("../nowhere.bin"));
+                                return (folder / "model/model.gltf").string();
+                            },
+                            "cannot read as a model: GLTF: could not open referenced file "
+                            "\"../nowhere.bin\""}),
+    [](const testing::TestParamInfo<GeometryOutsideCase>& info) { return info.param.name; });
 
 } // namespace
