@@ -14,8 +14,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace meshalon_import {
@@ -122,17 +124,37 @@ std::string lostPartReason(const PartLoad& part, const ModelFiles& files) {
     return "names " + path + ", a part of the scene, which is not there";
 }
 
-// Fails early, with the system's own reason, where assimp would only say "unable to open".
+// What a model that is not a regular file is instead, for the refusal.
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// Fails early, with the system's own reason, where assimp would only say "unable to open"; and
+// at once, where a FIFO would hold the open until a writer came and a device might never end.
 void checkReadable(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        throw ImportError("is a folder, not a model file", path);
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw ImportError(
-            std::string("cannot open: ") + (errno ? std::strerror(errno) : "unknown reason"), path);
-    if (file.peek() == std::ifstream::traits_type::eof())
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        throw ImportError(std::string("cannot open: ") + std::strerror(errno), path);
+    if (!S_ISREG(status.st_mode))
+        throw ImportError(std::string("is ") + kindOf(status.st_mode) + ", not a model file", path);
+    // Without waiting, should it have become a FIFO since; the reader opens it again as a file.
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (file < 0)
+        throw ImportError(std::string("cannot open: ") + std::strerror(errno), path);
+    char first = 0;
+    const ssize_t read = ::pread(file, &first, 1, 0);
+    ::close(file);
+    if (read == 0)
         throw ImportError("is empty", path);
 }
 

@@ -165,7 +165,7 @@ std::string OutcomeReport::failureText(const ReaderKilled& failure) {
 
 std::string OutcomeReport::failureText(const ReaderStalled& failure) {
     return "the model reader stopped making progress (nothing new for " +
-           number(failure.stallSeconds) + " s) and was ended";
+           number(failure.stallSeconds) + " s) and was ended (--stall-timeout sets the bound)";
 }
 
 std::string OutcomeReport::failureText(const ReaderOverTime& failure) {

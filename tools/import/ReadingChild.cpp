@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -14,6 +16,7 @@
 
 #ifdef MESHALON_SANITIZED
 #include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace meshalon_import {
@@ -282,12 +285,31 @@ void dieAsAnyProcess(pid_t parent) {
         ::_exit(1);
 }
 
+// Print nothing: what the child says goes over the pipe, and the readers and the libraries under
+// them print now and then (the OpenGEX reader's parser: "nullptr returned by creating
+// DDLNode."), which would be taken for the importer's words. A sanitizer's report still reaches
+// standard error.
+void keepQuiet() {
+#ifdef MESHALON_SANITIZED
+    const int reports = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (reports >= 0)
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(reports)));
+#endif
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere < 0)
+        return;
+    ::dup2(nowhere, STDOUT_FILENO);
+    ::dup2(nowhere, STDERR_FILENO);
+    ::close(nowhere);
+}
+
 } // namespace
 
 void runReadingChild(int toParent, pid_t parent, const ReadBounds& bounds, ChildRead read,
                      const ReadRequest& request, bool tellProgress) {
     channel = toParent;
     dieAsAnyProcess(parent);
+    keepQuiet();
     MemoryBudget::start(bounds, memoryExceeded);
     try {
         const Progress progress =
