@@ -8,9 +8,12 @@
 #include "tools/import/ImportTypes.h"
 #include "tools/import/ModelFiles.h"
 #include "tools/import/ModelImport.h"
+#include "tools/import/OutcomeReport.h"
 #include "tools/import/tests/ImportTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -180,6 +183,50 @@ INSTANTIATE_TEST_SUITE_P(Names, WalkWithoutLinks,
                          [](const testing::TestParamInfo<WalkCase>& info) {
                              return info.param.name;
                          });
+
+struct NotAFileCase {
+    const char* name;
+    std::function<void(const fs::path& buffer)> make;
+};
+
+void PrintTo(const NotAFileCase& notAFile, std::ostream* out) {
+    *out << notAFile.name;
+}
+
+class NamedNotAFile : public testing::TestWithParam<NotAFileCase> {};
+
+// A glTF whose buffer, inside its folder, is not a regular file: never opened as one, and never
+// waited for (a FIFO opened to read waits for a writer), so the reader says it cannot open it.
+// Read in the child with a stall bound of a second: a wait is a stall.
+TEST_P(NamedNotAFile, IsNotOpenedAsAFile) {
+    TemporaryFolder folder;
+    GetParam().make(folder / "data.bin");
+    writeFile(folder / "model.gltf", importtest::gltfNaming("data.bin"));
+    meshalon_import::ImportOptions options;
+    options.bounds.stallSeconds = 1;
+    options.bounds.timeLimitSeconds = 10;
+
+    const meshalon_import::ImportOutcome outcome =
+        meshalon_import::importIntoFolder(folder / "model.gltf", folder / "out", options);
+
+    const auto* refusal = std::get_if<meshalon_import::Refusal>(&outcome.end);
+    const auto* failure = std::get_if<meshalon_import::ReaderFailure>(&outcome.end);
+    const auto text = [](const auto& reader) {
+        return meshalon_import::OutcomeReport::failureText(reader);
+    };
+    ASSERT_NE(refusal, nullptr) << "not refused: "
+                                << (failure ? std::visit(text, *failure) : "imported or stopped");
+    EXPECT_EQ(refusal->reason,
+              "cannot read as a model: GLTF: could not open referenced file \"data.bin\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NamedNotAFile,
+    testing::Values(
+        NotAFileCase{"Fifo",
+                     [](const fs::path& buffer) { ASSERT_EQ(::mkfifo(buffer.c_str(), 0600), 0); }},
+        NotAFileCase{"Folder", [](const fs::path& buffer) { fs::create_directory(buffer); }}),
+    [](const testing::TestParamInfo<NotAFileCase>& info) { return info.param.name; });
 
 struct BesideCase {
     const char* name;
