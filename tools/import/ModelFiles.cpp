@@ -219,7 +219,9 @@ void ModelFiles::Close(Assimp::IOStream* file) {
 }
 
 std::string ModelFiles::refusal() const {
-    return outside.empty() ? "" : refusalOf(outside.front());
+    if (refused.empty() || !isLeftOut(refused.front()))
+        return "";
+    return refusalOf(refused.front());
 }
 
 std::string ModelFiles::refusalOf(const std::string& path) const {

@@ -38,8 +38,10 @@ public:
     // The files refused as outside the folder that are there, each once, as paths (pathOf),
     // in the order first asked for.
     const std::vector<std::string>& leftOut() const { return outside; }
-    // Why the first file left out was refused, for the user; empty when none was. A name
-    // refused that leads to no file is a reader's guess, never the model's geometry.
+    // Why the first name refused was, for the user, where it is a file: the name the model
+    // gave, which a reader asks for before any guess of its own (a name cut at a space, one a
+    // folder up). Empty when none was refused, or the first leads to no file: then the reader's
+    // own words say what is missing.
     std::string refusal() const;
     // The same for a path given (pathOf).
     std::string refusalOf(const std::string& path) const;

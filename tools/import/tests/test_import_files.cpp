@@ -381,6 +381,25 @@ INSTANTIATE_TEST_SUITE_P(
                                 return sceneIn(folder);
                             },
                             "names FOLDER/model/box.off, a part of the scene, which is not there"},
+        // Names that lead out but to no file the model named: a folder, and a name whose cut
+        // at its space the reader tries as well; the reader's own words, naming the uri.
+        GeometryOutsideCase{"GltfBufferAFolderUp",
+                            [](const fs::path& folder) {
+                                writeFile(folder / "model/model.gltf",
+                                          importtest::gltfNaming("../"));
+                                return (folder / "model/model.gltf").string();
+                            },
+                            "cannot read as a model: GLTF: could not open referenced file "
+                            "\"../\""},
+        GeometryOutsideCase{"GltfBufferWhoseCutIsOutside",
+                            [](const fs::path& folder) {
+                                writeFile(folder / "data.bin", trianglePositions(1));
+                                writeFile(folder / "model/model.gltf",
+                                          importtest::gltfNaming("../data.bin x"));
+                                return (folder / "model/model.gltf").string();
+                            },
+                            "cannot read as a model: GLTF: could not open referenced file "
+                            "\"../data.bin x\""},
         // A buffer that is nowhere: the reader's own words, not a claim that it lies outside.
         GeometryOutsideCase{"GltfBufferNowhere",
                             [](const fs::path& folder) {
