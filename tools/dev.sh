@@ -300,7 +300,7 @@ check_test_groups() {
 # nothing but the lock, so that no other call has built in it (one that took the lock first
 # may have made it, imported and built while this one waited).
 lock_view_build() {
-    local lock="$view_build/.dev-view.lock"
+    local lock="$view_build/.dev-view.lock" others
     while :; do
         make_build_folder "$view_build"
         exec 9>>"$lock"
@@ -310,10 +310,10 @@ lock_view_build() {
         fi
         # A call refused before this one removes the folder it made, with the lock in it.
         [ "$lock" -ef /proc/self/fd/9 ] || continue
+        others="$(find "$view_build" -mindepth 1 -maxdepth 1 ! -name .dev-view.lock -print -quit)"
         made_view_build=""
-        [ -z "$(find "$view_build" -mindepth 1 -maxdepth 1 ! -name .dev-view.lock -print -quit)" ] &&
-            made_view_build=yes
-        return
+        [ -n "$others" ] || made_view_build=yes
+        return 0
     done
 }
 
