@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -236,11 +237,15 @@ struct BesideCase {
     const char* material;
 };
 
+void PrintTo(const BesideCase& beside, std::ostream* out) {
+    *out << beside.name;
+}
+
 class FoundBesideTheModel : public testing::TestWithParam<BesideCase> {};
 
 // Run from another folder: the material is found beside the model, and so read, not left out.
-// Made twenty megabytes large against a bound of ten, it is charged to the memory bound as the
-// second file, which shows it was opened there.
+// Made 131 MB large against a bound of 100 MB (room for what the sanitizers count), it is charged
+// to the memory bound as the second file, which shows it was opened there.
 TEST_P(FoundBesideTheModel, WhateverTheWorkingFolder) {
     TemporaryFolder folder;
     fs::create_directories(folder / "model");
@@ -253,9 +258,15 @@ TEST_P(FoundBesideTheModel, WhateverTheWorkingFolder) {
         EXPECT_EQ(imported.mesh.triangles.size(), 1u);
         EXPECT_TRUE(imported.leftOut.empty()) << imported.leftOut.front();
 
-        writeFile(material, std::string(20'000'000, ' '));
+        {
+            // A piece at a time, so that this process's heap stays small for the child.
+            std::ofstream out(material, std::ios::binary | std::ios::trunc);
+            const std::string piece(1 << 16, ' ');
+            for (int i = 0; i < 2000; ++i)
+                out << piece;
+        }
         meshalon_import::ImportOptions bounded;
-        bounded.bounds.floor = 10'000'000;
+        bounded.bounds.floor = 100'000'000;
         bounded.bounds.perFileByte = 1;
         const meshalon_import::ImportOutcome outcome =
             meshalon_import::importIntoFolder(model, folder / "out", bounded);
@@ -264,7 +275,7 @@ TEST_P(FoundBesideTheModel, WhateverTheWorkingFolder) {
         const auto* memory = std::get_if<meshalon_import::ReaderOutOfMemory>(failure);
         ASSERT_NE(memory, nullptr);
         EXPECT_EQ(memory->files, 2);
-        EXPECT_GT(memory->fileBytes, 20'000'000u);
+        EXPECT_GT(memory->fileBytes, 2000u << 16);
     });
 }
 
