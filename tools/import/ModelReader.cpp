@@ -136,7 +136,7 @@ const char* kindOf(mode_t mode) {
         return "a block device";
     if (S_ISSOCK(mode))
         return "a socket";
-    return "not a regular file";
+    return "a special file";
 }
 
 // Fails early, with the system's own reason, where assimp would only say "unable to open"; and
@@ -233,12 +233,18 @@ const aiScene& ModelReader::read(const std::string& path) {
     // The importer deletes it when it goes, or when another takes its place.
     auto* files = new ModelFiles(resolved, allowOutside);
     importer.SetIOHandler(files);
-    // assimp's to delete, when it is replaced.
-    auto* parts = new PartLoads;
-    Assimp::DefaultLogger::set(parts);
-    const aiScene* scene = importer.ReadFile(resolved, 0);
-    const std::vector<PartLoad> loads = parts->loads();
-    Assimp::DefaultLogger::set(nullptr);
+    std::vector<PartLoad> loads;
+    const aiScene* scene = nullptr;
+    {
+        // assimp's log for the read, which assimp deletes when it is replaced.
+        struct InstalledLog {
+            PartLoads* log = new PartLoads;
+            InstalledLog() { Assimp::DefaultLogger::set(log); }
+            ~InstalledLog() { Assimp::DefaultLogger::set(nullptr); }
+        } installed;
+        scene = importer.ReadFile(resolved, 0);
+        loads = installed.log->loads();
+    }
     // A part of the scene that gave nothing: the scene is not the model.
     for (const PartLoad& part : loads)
         if (part.failed)
