@@ -53,6 +53,9 @@ fi
 large_size="${MESHALON_BENCH_LARGE_SIZE:-4000000}"
 [ "$mode" = "--smoke" ] && large_size=0
 
+mesh_file() { # vertex or index: the pair's name, as mesh/MeshFiles.h declares it
+    sed -n "s/^ *static constexpr const char\* ${1}Name = \"\(.*\)\";$/\1/p" "$root/mesh/MeshFiles.h"
+}
 median() { # of the numbers on standard input
     sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
@@ -329,8 +332,8 @@ fi
     cat "$rows"
     echo
     echo "$(date), $(nproc) cores, commit $(git -C "$root" describe --always --dirty 2>/dev/null ||
-        echo 'unknown'); built-in mesh: $(wc -l <"$root/data/face-vertices.txt") vertices," \
-        "$(wc -l <"$root/data/face-index.txt") faces"
+        echo 'unknown'); built-in mesh: $(wc -l <"$root/data/$(mesh_file vertex)") vertices," \
+        "$(wc -l <"$root/data/$(mesh_file index)") faces"
 } >"$output/table.md"
 echo
 cat "$output/table.md"

@@ -2,6 +2,7 @@
 
 #include "mesh/LineFields.h"
 #include "mesh/LinePieces.h"
+#include "mesh/MeshFiles.h"
 #include "mesh/PlainNumber.h"
 #include "mesh/QtCompat.h"
 
@@ -12,8 +13,8 @@
 
 #include <cstring>
 
-const QString Mesh::builtInVertexPath = QStringLiteral(":data/data/face-vertices.txt");
-const QString Mesh::builtInIndexPath = QStringLiteral(":data/data/face-index.txt");
+const QString Mesh::builtInVertexPath = QStringLiteral(":data/data/") + MeshFiles::vertexName;
+const QString Mesh::builtInIndexPath = QStringLiteral(":data/data/") + MeshFiles::indexName;
 
 namespace {
 
@@ -74,7 +75,7 @@ bool readPlainLines(const char* text, const char* end, OnLine& onLine, Progress&
         int found = 0;
         for (const char* field = text; found < fieldsUsed; ++found) {
             const auto* comma =
-                static_cast<const char*>(std::memchr(field, ',', size_t(lineEnd - field)));
+                static_cast<const char*>(std::memchr(field, MeshFiles::separator, size_t(lineEnd - field)));
             numbers[found] = fromBytes<Number>(field, comma ? comma : lineEnd);
             if (!comma) {
                 ++found;

@@ -32,8 +32,9 @@ struct PieceSplit;
 // Every thread is joined before the constructor returns.
 class Mesh {
 public:
-    static const QString builtInVertexPath; // ":data/data/face-vertices.txt"
-    static const QString builtInIndexPath;  // ":data/data/face-index.txt"
+    // The compiled-in pair, by the names of mesh/MeshFiles.h under ":data/data/".
+    static const QString builtInVertexPath;
+    static const QString builtInIndexPath;
 
     // Loads the compiled-in mesh.
     Mesh();

@@ -245,6 +245,9 @@ const aiScene& ModelReader::read(const std::string& path) {
         scene = importer.ReadFile(resolved, 0);
         loads = installed.log->loads();
     }
+    // A file that could not be kept inside, whatever it is for.
+    if (files->refusedUnchecked())
+        throw ImportError(files->refusal(), path);
     // A part of the scene that gave nothing: the scene is not the model.
     for (const PartLoad& part : loads)
         if (part.failed)
