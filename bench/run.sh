@@ -48,8 +48,11 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 cmake -S "$root" --preset "$preset" -B "$build" >/dev/null
+# The merge's benchmark comes with the importer, which needs assimp.
+merge_bench=()
+cmake --build "$build" --target help | grep -q '^bench_merge:' && merge_bench=(bench_merge)
 cmake --build "$build" --target bench_mesh bench_frame startup_viewer startup_baseline \
-    generate_mesh
+    generate_mesh "${merge_bench[@]}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -336,6 +339,10 @@ echo "Loading and rotation (details: $output/bench_mesh.txt)" >&2
 "$build/bench/bench_mesh" "${bench_flags[@]}" --table="$rows" >"$output/bench_mesh.txt"
 echo "Frames (details: $output/bench_frame.txt)" >&2
 "$build/bench/bench_frame" "${bench_flags[@]}" --table="$rows" >"$output/bench_frame.txt"
+if [ ${#merge_bench[@]} -gt 0 ]; then
+    echo "The importer's merge (details: $output/bench_merge.txt)" >&2
+    "$build/bench/bench_merge" "${bench_flags[@]}" --table="$rows" >"$output/bench_merge.txt"
+fi
 
 {
     echo "| Figure | Value | Baseline | Baseline value | Ratio | Goal | Met |"

@@ -304,11 +304,12 @@ check_test_groups() {
 
 # Holds the view build folder for this call, on descriptor 9, until the viewer starts: two
 # calls building in one folder at once would run the importer and the linker under each other.
+# Whether the folder is this call's to remove is decided under the lock: it is when it holds
+# nothing but the lock, so that no other call has built in it (one that took the lock first
+# may have made it, imported and built while this one waited).
 lock_view_build() {
-    local lock="$view_build/.dev-view.lock"
+    local lock="$view_build/.dev-view.lock" others
     while :; do
-        made_view_build=""
-        [ -d "$view_build" ] || made_view_build=yes
         make_build_folder "$view_build"
         exec 9>>"$lock"
         if ! flock -n 9; then
@@ -316,7 +317,11 @@ lock_view_build() {
             flock 9
         fi
         # A call refused before this one removes the folder it made, with the lock in it.
-        [ "$lock" -ef /proc/self/fd/9 ] && return
+        [ "$lock" -ef /proc/self/fd/9 ] || continue
+        others="$(find "$view_build" -mindepth 1 -maxdepth 1 ! -name .dev-view.lock -print -quit)"
+        made_view_build=""
+        [ -n "$others" ] || made_view_build=yes
+        return 0
     done
 }
 

@@ -602,10 +602,16 @@ struct FailureCase {
     std::string model;
     std::string reason; // what follows "meshalon-import: MODEL: "
     std::vector<std::string> options = {};
+    bool childrenIgnored = false; // started with SIGCHLD ignored
 };
+
+void PrintTo(const FailureCase& failure, std::ostream* out) {
+    *out << failure.name;
+}
 
 class FailedImport : public testing::TestWithParam<FailureCase> {};
 
+// Twenty seconds at most: a reader that loops for ever is ended after one.
 TEST_P(FailedImport, SaysWhyInOneLineAndLeavesTheOldPair) {
     TemporaryFolder folder;
     writeOldPair(folder.path());
@@ -613,7 +619,8 @@ TEST_P(FailedImport, SaysWhyInOneLineAndLeavesTheOldPair) {
     std::vector<std::string> arguments{"--stall-timeout", "1", GetParam().model,
                                        folder.path().string()};
     arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
-    const ImporterRun run = runImporter(arguments);
+    const ImporterRun run =
+        runImporter(arguments, importtest::Output::captured, 0, {}, 20, GetParam().childrenIgnored);
 
     EXPECT_EQ(run.exitCode, 1);
     const std::string prefix = "meshalon-import: " + GetParam().model + ": ";
@@ -652,21 +659,92 @@ INSTANTIATE_TEST_SUITE_P(
                     "anything nearer 0 than 1e-45 as 0)"},
         FailureCase{"NotFinite", fixture("not-finite.ply"),
                     "has a vertex at (0,inf,0), a coordinate that is not a finite number"},
+        // What assimp would draw in the place of what is not there is not the model.
+        FailureCase{"OnlyMotion", fixture("motion.bvh"),
+                    "holds only motion (a skeleton and its animation), no mesh"},
+        FailureCase{"SceneOfMissingObjects", fixture("scene-missing-objects.lws"),
+                    "names " + fixture("no-such-object.obj") +
+                        ", a part of the scene, which is not there"},
         // Faults of assimp's own readers (tests/fuzz/findings): ended, each with its reason.
         FailureCase{"ReaderCrashesOnOff", finding("assimp-off-segfault.off"),
                     "the model reader crashed on this file (Segmentation fault)"},
         FailureCase{"ReaderCrashesOnGltf", finding("assimp-gltf-segfault.gltf"),
                     "the model reader crashed on this file (Segmentation fault)"},
+        // Started with SIGCHLD ignored, the system would reap the reader and its crash read
+        // as "ended without an answer (exit status 0)".
+        FailureCase{"ReaderCrashesWhileChildrenAreIgnored",
+                    finding("assimp-off-segfault.off"),
+                    "the model reader crashed on this file (Segmentation fault)",
+                    {},
+                    true},
         FailureCase{"ReaderLoopsForEver", finding("assimp-ply-endless-loop.ply"),
                     "the model reader stopped making progress (nothing new for 1 s) and was "
-                    "ended"},
-        FailureCase{"PlyHeaderAsksForGigabytes", finding("assimp-ply-400m-vertices.ply"),
-                    "the model reader would need more than 2 GB for a file of 260 bytes and was "
-                    "ended"},
+                    "ended (--stall-timeout sets the bound)"},
+        // The OpenGEX reader's parser prints "nullptr returned by creating DDLNode." on its
+        // own, which reached the terminal as a line of the importer's.
+        FailureCase{"ReaderThatPrints", fixture("camera-only.ogex"),
+                    "has no triangles (points, lines and collapsed triangles are not faces)"},
+        FailureCase{
+            "PlyHeaderAsksForGigabytes", finding("assimp-ply-400m-vertices.ply"),
+            "the model reader would need more than 2 GB for a file of 260 bytes on the disk "
+            "and was ended"},
         FailureCase{"OffHeaderAsksForGigabytes", finding("assimp-off-400m-vertices.off"),
-                    "the model reader would need more than 2 GB for a file of 44 bytes and was "
-                    "ended"}),
+                    "the model reader would need more than 2 GB for a file of 44 bytes on the disk "
+                    "and was ended"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+struct NotAFileCase {
+    const char* name;
+    // Makes what stands in the model's place in folder; returns the model's path.
+    std::function<std::string(const fs::path& folder)> make;
+    const char* reason;
+};
+
+void PrintTo(const NotAFileCase& notAFile, std::ostream* out) {
+    *out << notAFile.name;
+}
+
+class NotAModelFile : public testing::TestWithParam<NotAFileCase> {};
+
+// Refused at once, whatever the bounds: a FIFO held the open of the readability check until a
+// writer came, and ended only at the stall bound, as "stopped making progress".
+TEST_P(NotAModelFile, IsRefusedAtOnceInOneLine) {
+    TemporaryFolder folder;
+    const std::string model = GetParam().make(folder.path());
+    const ImporterRun run =
+        runImporter({model, folder / "out"}, importtest::Output::captured, 0, {}, 20);
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "meshalon-import: " + model + ": " + GetParam().reason + "\n");
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_FALSE(fs::exists(folder / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotAModelFile,
+    testing::Values(NotAFileCase{"Fifo",
+                                 [](const fs::path& folder) {
+                                     EXPECT_EQ(::mkfifo((folder / "model.obj").c_str(), 0600), 0);
+                                     return (folder / "model.obj").string();
+                                 },
+                                 "is a FIFO, not a model file"},
+                    NotAFileCase{"LinkToAFifo",
+                                 [](const fs::path& folder) {
+                                     EXPECT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+                                     fs::create_symlink("pipe", folder / "model.stl");
+                                     return (folder / "model.stl").string();
+                                 },
+                                 "is a FIFO, not a model file"},
+                    NotAFileCase{"Folder",
+                                 [](const fs::path& folder) {
+                                     fs::create_directory(folder / "model.obj");
+                                     return (folder / "model.obj").string();
+                                 },
+                                 "is a folder, not a model file"},
+                    NotAFileCase{"CharacterDevice",
+                                 [](const fs::path&) { return std::string("/dev/zero"); },
+                                 "is a character device, not a model file"}),
+    [](const testing::TestParamInfo<NotAFileCase>& info) { return info.param.name; });
 
 TEST(Cli, EndsAReaderThatAsksForGigabytesBeforeItHasThem) {
     TemporaryFolder folder;
@@ -833,13 +911,15 @@ TEST_P(StopWhileReading, EndsTheReaderAndLeavesTheFolder) {
     writeOldPair(folder.path());
     const int signal = GetParam();
 
-    // A reader that would never end by itself.
-    const ImporterRun run =
-        runImporter({finding("assimp-ply-endless-loop.ply"), folder.path().string()},
-                    importtest::Output::captured, 0, [signal](pid_t importer) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                        ::kill(importer, signal);
-                    });
+    // A reader that would never end by itself, and no stall bound before the deadline.
+    const ImporterRun run = runImporter(
+        {finding("assimp-ply-endless-loop.ply"), folder.path().string()},
+        importtest::Output::captured, 0,
+        [signal](pid_t importer) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(importer, signal);
+        },
+        20);
 
     EXPECT_EQ(run.signal, signal);
     EXPECT_NE(run.err.find(": stopped by "), std::string::npos) << run.err;
