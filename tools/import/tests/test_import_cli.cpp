@@ -594,7 +594,9 @@ TEST(Cli, EscapesControlCharactersInPathsToKeepOneLine) {
     const ImporterRun refused = runImporter({missing, output});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err, "meshalon-import: " + folder.path().string() +
-                               "/no\\\\such\\rmodel.obj: cannot open: No such file or directory\n");
+                               "/no\\\\such\\rmodel.obj: cannot open: No such file or directory; " +
+                               folder.path().string() +
+                               "/two\\nlines\\tand a tab is left as it was\n");
 }
 
 struct FailureCase {
@@ -625,6 +627,11 @@ TEST_P(FailedImport, SaysWhyInOneLineAndLeavesTheOldPair) {
     EXPECT_EQ(run.exitCode, 1);
     const std::string prefix = "meshalon-import: " + GetParam().model + ": ";
     EXPECT_EQ(run.err.rfind(prefix + GetParam().reason, 0), 0u) << run.err;
+    // A refusal as a reader's failure: the line says what the folder holds.
+    const std::string left = "; " + folder.path().string() + " is left as it was\n";
+    EXPECT_TRUE(run.err.size() > left.size() &&
+                run.err.compare(run.err.size() - left.size(), left.size(), left) == 0)
+        << run.err;
     EXPECT_EQ(linesOf(run.err, "\n").size(), 1u) << run.err;
     EXPECT_TRUE(run.out.empty());
     expectOldPairOnly(folder.path());
@@ -715,7 +722,8 @@ TEST_P(NotAModelFile, IsRefusedAtOnceInOneLine) {
         runImporter({model, folder / "out"}, importtest::Output::captured, 0, {}, 20);
 
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "meshalon-import: " + model + ": " + GetParam().reason + "\n");
+    EXPECT_EQ(run.err, "meshalon-import: " + model + ": " + GetParam().reason + "; " +
+                           (folder / "out") + " is left as it was\n");
     EXPECT_TRUE(run.out.empty());
     EXPECT_FALSE(fs::exists(folder / "out"));
 }
