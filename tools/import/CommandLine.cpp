@@ -151,8 +151,8 @@ const std::vector<Option>& options() {
          "end the reading process when it holds more than GB gigabytes, " +
              std::string(gigabyteRange) +
              " (default: " + number(double(defaults.bounds.perFileByte)) +
-             " bytes for each byte of the model's files, at least " +
-             number(double(defaults.bounds.floor) / 1e9) + " GB)",
+             " bytes for each byte the model's files hold on the disk, at least " +
+             number(double(defaults.bounds.floor) / 1e9) + " GB and at most the machine's memory)",
          [](const std::string& value, CommandLine& line) -> std::string {
              double gigabytes = 0;
              if (!finiteNumber(value, gigabytes))

@@ -171,9 +171,8 @@ TEST(Cli, HelpGivesTheDefaultsOfTheOptions) {
           "\n  --memory-limit GB    end the reading process when it holds more than GB gigabytes, "
           "0.001 (one megabyte) to 1e9 (default: " +
               std::to_string(bounds.perFileByte) +
-              " bytes for each byte of the model's files, "
-              "at least " +
-              shortNumber(double(bounds.floor) / 1e9) + " GB)\n",
+              " bytes for each byte the model's files hold on the disk, at least " +
+              shortNumber(double(bounds.floor) / 1e9) + " GB and at most the machine's memory)\n",
           std::string("\n  --allow-outside      let the model name files outside its folder and "
                       "its subfolders\n"),
           std::string("\n  -h, --help           print the usage and exit\n"
