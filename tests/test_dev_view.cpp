@@ -61,14 +61,12 @@ QList<qint64> processesRunning(const QString& executable) {
 }
 
 // A call that builds the importer and a viewer from nothing, under the sanitizers, takes a few
-// minutes; a viewer that runs shows its first frame within seconds. A command line refused
-// before anything is built is refused within seconds, and one refused once a build folder is
-// configured within a configure's time: a call that goes on instead fails its row then, rather
-// than building for minutes or starting what never ends.
+// minutes; a viewer that runs shows its first frame within seconds. A command line refused, and
+// a --help, before anything is configured or built, within seconds: a call that goes on instead
+// fails its row then, rather than building for minutes or starting what never ends.
 constexpr int buildLimitMs = 480000;
 constexpr int drawLimitMs = 60000;
 constexpr int refusalLimitMs = 30000;
-constexpr int configureLimitMs = 60000;
 
 // Waits until the process has become the viewer; the empty string, or what went wrong.
 QString becomeViewer(QProcess& process, const QString& executable) {
@@ -268,22 +266,33 @@ private slots:
             << QStringList{"test", "--verbose"} << "" << 2
             << "DEV: test: unknown option '--verbose'; try 'DEV test --help'" << none
             << refusalLimitMs;
-        // The groups are ctest's labels, read from the configured build before it is built.
-        // A group is a whole label, not a part of one.
+        // The groups are ctest's labels, as the build declares them, judged before anything
+        // is configured. A group is a whole label, not a part of one.
         QTest::newRow("test of a part of a group's name")
             << QStringList{"test", "mes"} << "" << 2
             << "DEV: unknown test group 'mes'; the groups are: bench-smoke gui import mesh "
                "packaging"
-            << QStringList{"MESHALON_BUILD_DIR"} << configureLimitMs;
+            << none << refusalLimitMs;
         QTest::newRow("test of an unknown group")
             << QStringList{"test", "gui", "guii"} << "" << 2
             << "DEV: unknown test group 'guii'; the groups are: bench-smoke gui import mesh "
                "packaging"
-            << QStringList{"MESHALON_BUILD_DIR"} << configureLimitMs;
+            << none << refusalLimitMs;
+        // The two groups that other commands run.
+        QTest::newRow("test of the soak")
+            << QStringList{"test", "mesh", "soak"} << "" << 2
+            << "DEV: test: the soak tests run with 'DEV soak'; try 'DEV test --help'" << none
+            << refusalLimitMs;
+        QTest::newRow("test of the fuzz seeds")
+            << QStringList{"test", "fuzz-seeds"} << "" << 2
+            << "DEV: test: the fuzz-seeds tests are the fuzz build's: 'DEV fuzz' builds it in "
+               "SCRATCH/fuzz, where 'ctest -L fuzz-seeds' runs them; try 'DEV test --help'"
+            << none << refusalLimitMs;
+        // With no importer built yet, at once.
         QTest::newRow("view --help")
-            << QStringList{"view", "--help"} << "" << 0 << viewUsage << none << buildLimitMs;
+            << QStringList{"view", "--help"} << "" << 0 << viewUsage << none << refusalLimitMs;
         QTest::newRow("view MODEL -h")
-            << QStringList{"view", box, "-h"} << "" << 0 << viewUsage << none << buildLimitMs;
+            << QStringList{"view", box, "-h"} << "" << 0 << viewUsage << none << refusalLimitMs;
         QTest::newRow("view alone")
             << QStringList{"view"} << "" << 2 << viewUsage + "; try 'DEV view --help'" << none
             << refusalLimitMs;
@@ -308,6 +317,11 @@ private slots:
             << QStringList{"fuzz", "60", "-jobs=4"} << "" << 2
             << "DEV: fuzz: unknown option '-jobs=4'; try 'DEV fuzz --help'" << none
             << refusalLimitMs;
+        // The fuzzers as the source declares them, before any is built.
+        QTest::newRow("fuzz of an unknown fuzzer")
+            << QStringList{"fuzz", "5", "loader", "nosuch"} << "" << 2
+            << "DEV: no fuzzer 'nosuch'; the fuzzers are: differential import loader scene wire"
+            << none << refusalLimitMs;
         QTest::newRow("soak --help") << QStringList{"soak", "--help"} << "" << 0
                                      << "usage: DEV soak" << none << refusalLimitMs;
         QTest::newRow("soak with an argument")
@@ -365,6 +379,8 @@ private slots:
             QCOMPARE(run.errorLines(), QStringList());
         } else {
             QCOMPARE(run.errorLines(), QStringList{expected});
+            // Before anything is configured or built.
+            QCOMPARE(output, QString());
         }
         // ctest's first words: no test ran.
         QVERIFY2(!output.contains("Test project"), qPrintable(output));

@@ -211,33 +211,32 @@ mesa_driver() {
     echo ""
 }
 
-# Runs the named fuzzers (all without names) for the given seconds, from the committed seeds
-# beside each (corpus/NAME in the folder of its CMakeLists.txt, which the build folder mirrors)
-# plus what earlier runs found (kept in the build folder); prints libFuzzer's closing figures.
-run_fuzzers() {
-    local seconds="$1" fuzzer name folder log status=0 built=()
-    local -A sourceOf=()
-    shift
-    while read -r name fuzzer; do
-        folder="$(dirname "${fuzzer#"$fuzz_build"/}")"
-        # A fuzzer left in the build folder by a source folder since gone is not one.
-        [ -f "$root/$folder/CMakeLists.txt" ] || continue
-        name="${name#fuzz_}"
-        built+=("$name")
-        sourceOf[$name]="$root/$folder"
-    done < <(find "$fuzz_build" -name CMakeFiles -prune -o -type f -executable \
-        -path '*/fuzz/fuzz_*' -printf '%f %p\n' | sort)
-    local names=("$@")
-    [ ${#names[@]} -gt 0 ] || names=("${built[@]}")
-    # Every name is checked before the first fuzzer runs for its minutes.
-    for name in "${names[@]}"; do
-        if [ -z "${sourceOf[$name]:-}" ]; then
-            echo "$0: no fuzzer '$name'; the fuzzers are: ${built[*]}" >&2
-            exit 2
-        fi
+# check_fuzzers [NAME...]: refuses a name that no fuzzer has, before anything is built, and
+# keeps each fuzzer's folder for run_fuzzers.
+declare -A fuzzer_folder=()
+check_fuzzers() {
+    local name folder names=()
+    while read -r name folder; do
+        fuzzer_folder[$name]="$folder"
+        names+=("$name")
+    done < <(declared_fuzzers)
+    for name in "$@"; do
+        [ -n "${fuzzer_folder[$name]:-}" ] && continue
+        echo "$0: no fuzzer '$name'; the fuzzers are: ${names[*]}" >&2
+        exit 2
     done
+}
+
+# run_fuzzers SECONDS [NAME...]: runs the named fuzzers (all without names) for the given seconds,
+# from the committed seeds beside each plus what earlier runs found (kept in the build folder);
+# prints libFuzzer's closing figures.
+run_fuzzers() {
+    local seconds="$1" name folder fuzzer log status=0 names
+    shift
+    names=("$@")
+    [ ${#names[@]} -gt 0 ] || mapfile -t names < <(printf '%s\n' "${!fuzzer_folder[@]}" | sort)
     for name in "${names[@]}"; do
-        folder="${sourceOf[$name]}"
+        folder="${fuzzer_folder[$name]}"
         fuzzer="$fuzz_build/${folder#"$root"/}/fuzz_$name"
         mkdir -p "$fuzz_build/corpus/$name" "$fuzz_build/artifacts/$name"
         log="$fuzz_build/fuzz_$name.log"
@@ -286,20 +285,51 @@ label_filter() {
     fi
 }
 
-# check_test_groups GROUP...: refuses a group that is none of the build's ctest labels, naming the
-# labels, so that a typo is not a green run of no tests.
+# The ctest groups, as cmake/MeshalonTargets.cmake declares them for every test (on one line,
+# for this): known before anything is installed, configured or built.
+test_groups() {
+    sed -n 's/^set(meshalonTestLabels \(.*\))$/\1/p' "$root/cmake/MeshalonTargets.cmake"
+}
+
+# check_test_groups GROUP...: refuses a group that test does not run, so that a typo is not a
+# green run of no tests: the two that other commands run say which, any other the groups.
 check_test_groups() {
-    local labels group
-    labels="$(ctest --test-dir "$build" --print-labels | sed -n 's/^  //p' | tr '\n' ' ')"
-    for group in "$@"; do
-        case " $labels" in
-        *" $group "*) ;;
-        *)
-            echo "$0: unknown test group '$group'; the groups are: ${labels% }" >&2
-            exit 2
-            ;;
+    local group declared=() taken=()
+    read -r -a declared <<<"$(test_groups)"
+    for group in "${declared[@]}"; do
+        case "$group" in
+        soak | fuzz-seeds) ;;
+        *) taken+=("$group") ;;
         esac
     done
+    for group in "$@"; do
+        case " ${taken[*]} " in
+        *" $group "*) continue ;;
+        esac
+        case "$group" in
+        soak) refuse test "test: the soak tests run with '$0 soak'" ;;
+        fuzz-seeds)
+            refuse test "test: the fuzz-seeds tests are the fuzz build's: '$0 fuzz' builds it" \
+                "in $fuzz_build, where 'ctest -L fuzz-seeds' runs them"
+            ;;
+        esac
+        echo "$0: unknown test group '$group'; the groups are: ${taken[*]}" >&2
+        exit 2
+    done
+}
+
+# The libFuzzer targets, "NAME FOLDER" a line by NAME: each declared as fuzz_NAME by
+# meshalon_add_fuzzer() in FOLDER/CMakeLists.txt, beside its seeds (FOLDER/corpus/NAME) and its
+# dictionary (FOLDER/NAME.dict), which the build folder mirrors; known before anything is built.
+declared_fuzzers() {
+    local list line
+    find "$root" \( -path "$root/.git" -o -path "$root/build*" \) -prune -o \
+        -path '*/tests/fuzz/CMakeLists.txt' -print | while read -r list; do
+        while read -r line; do
+            [[ "$line" =~ ^meshalon_add_fuzzer\(fuzz_([A-Za-z0-9_]+)[[:space:]] ]] &&
+                echo "${BASH_REMATCH[1]} ${list%/CMakeLists.txt}"
+        done <"$list"
+    done | sort
 }
 
 # Holds the view build folder for this call, on descriptor 9, until the viewer starts: two
@@ -400,10 +430,10 @@ run)
     ;;
 test)
     takes_no_options test "${@:2}"
+    check_test_groups "${@:2}"
     install_missing import dev
     make_test_locale
     configure release "$build"
-    check_test_groups "${@:2}"
     cmake --build "$build"
     # shellcheck disable=SC2046 # the filter is two words
     with_display ctest --test-dir "$build" --output-on-failure --no-tests=error \
@@ -429,6 +459,7 @@ fuzz)
     [[ "${2:-60}" =~ ^[0-9]+$ ]] || refuse fuzz "fuzz: SECONDS is '$2', not a whole number"
     # libFuzzer takes 0 for no limit at all.
     [ "$((10#${2:-60}))" -gt 0 ] || refuse fuzz "fuzz: SECONDS is '$2'; it must be 1 or more"
+    check_fuzzers "${@:3}"
     [ "$qt" = 5 ] || echo "$0: the fuzzers are built on Qt 5, in $fuzz_build" >&2
     qt=5
     install_missing import dev
