@@ -1,7 +1,8 @@
 // tools/dev.sh view and run, as a user runs them, on a display of its own: a command line it
-// does not take is refused in one line naming the word, and --help starts nothing; a refused
-// model or option ends with the importer's own words and status, starts no viewer and leaves
-// nothing behind; a good one appears on screen as its points,
+// does not take is refused in one line naming the word, before anything is configured or built,
+// and --help answers at once and starts nothing; view uses the importer built already; a refused
+// model or option ends with the importer's own words, in the terms of view's user, and status,
+// starts no viewer and leaves nothing behind; a good one appears on screen as its points,
 // with the importer's options before or after it, and the README's example as thousands of
 // them; another model redoes only the mesh's embedding and the link; two calls at once take
 // turns, and one refused leaves the build of one before it; a build, racing imports, embeds one
@@ -9,9 +10,11 @@
 
 #include "tests/support/Pixels.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -31,7 +34,8 @@ namespace {
 const QString sourceDir = QStringLiteral(MESHALON_SOURCE_DIR);
 const QString buildDir = QStringLiteral(MESHALON_TEST_BUILD_DIR);
 const QString devSh = sourceDir + "/tools/dev.sh";
-// The folders every call shares, so that the importer and the viewer are built once.
+// The folders every call shares, so that the importer and the viewer are built once: run's
+// build/, where view builds its importer, and view's own.
 const QString importBuild = buildDir + "/dev-view/import";
 const QString viewBuild = buildDir + "/dev-view/view";
 // Not viewBuild/mesh, the build's folder of the mesh/ library.
@@ -123,10 +127,9 @@ QByteArray contentOf(const QString& path) {
 }
 
 // tools/dev.sh's environment with its build folders moved into the test's own; run's build/
-// is the importer's folder, which the viewer preset also builds.
+// is the importer's folder.
 QProcessEnvironment environmentWith(const QString& view, const QString& import, bool display) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("MESHALON_IMPORT_BUILD_DIR", import);
     environment.insert("MESHALON_VIEW_BUILD_DIR", view);
     environment.insert("MESHALON_BUILD_DIR", import);
     if (!display) {
@@ -220,6 +223,21 @@ class DevViewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The importer every call shares, built as a first view builds it; --version is the
+    // importer's, and imports nothing.
+    void initTestCase() {
+        QTemporaryDir scratch;
+        DevSh run({"view", "--version"}, scratch.filePath("view"));
+        QVERIFY2(run.finishes(), "dev.sh view --version did not end");
+        QCOMPARE(run.process.exitCode(), 0);
+        QVERIFY2(QString::fromLocal8Bit(run.process.readAllStandardOutput())
+                     .split('\n')
+                     .contains("meshalon-import (Meshalon) " MESHALON_PROJECT_VERSION),
+                 "no version of the importer's");
+        QVERIFY(QFile::exists(importer));
+        QVERIFY2(!QDir(scratch.filePath("view")).exists(), "a build folder was left");
+    }
+
     // Each command line that dev.sh does not take, and each --help: the one line (the first on
     // standard output for --help, the only one on standard error otherwise) and the status. DEV
     // stands for dev.sh and SCRATCH for the test's folder. Nothing is started, and no build
@@ -332,11 +350,12 @@ private slots:
                                       << cannotMake << none << refusalLimitMs;
         QTest::newRow("test's folder") << QStringList{"test", "mesh"} << "MESHALON_BUILD_DIR" << 1
                                        << cannotMake << none << refusalLimitMs;
-        QTest::newRow("the importer's folder")
-            << QStringList{"view", box} << "MESHALON_IMPORT_BUILD_DIR" << 1 << cannotMake << none
-            << refusalLimitMs;
-        QTest::newRow("the view's folder") << QStringList{"view", box} << "MESHALON_VIEW_BUILD_DIR"
-                                           << 1 << cannotMake << none << refusalLimitMs;
+        QTest::newRow("the importer's folder") << QStringList{"view", box} << "MESHALON_BUILD_DIR"
+                                               << 1 << cannotMake << none << refusalLimitMs;
+        // The importer's folder is made first, so that a refusal of it leaves no view folder.
+        QTest::newRow("the view's folder")
+            << QStringList{"view", box} << "MESHALON_VIEW_BUILD_DIR" << 1 << cannotMake
+            << QStringList{"MESHALON_BUILD_DIR"} << refusalLimitMs;
     }
 
     void refusesWhatItDoesNotKnow() {
@@ -354,8 +373,6 @@ private slots:
             {"MESHALON_FUZZ_BUILD_DIR", scratch.filePath("fuzz")},
             {"MESHALON_VIEW_BUILD_DIR", scratch.filePath("view")}};
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // The importer, built once for all tests, answers view's --help.
-        environment.insert("MESHALON_IMPORT_BUILD_DIR", importBuild);
         for (auto folder = folders.cbegin(); folder != folders.cend(); ++folder)
             environment.insert(folder.key(), folder.value());
         if (!unmakeable.isEmpty())
@@ -392,45 +409,77 @@ private slots:
     }
 
     // view leaves every argument to the importer, which judges them: its own lines and status
-    // come through as they are, whatever the word at fault (MODEL, an option or its value).
+    // come through as they are, whatever the word at fault (MODEL, an option or its value), in
+    // the terms of the user of view, who typed MODEL alone; the importer built already, nothing
+    // is built or configured before them. DEV stands for dev.sh, VIEW for the view's folder.
     void importerRefusalPassesThrough_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("word");
         QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("line");
         const QString box = fixture("box-quads.obj");
         const QString empty = fixture("empty.obj");
         const QString missing = fixture("no-such-model.obj");
-        QTest::newRow("empty model") << QStringList{empty} << empty << 1;
-        QTest::newRow("missing model") << QStringList{missing} << missing << 1;
-        QTest::newRow("mistyped option") << QStringList{"--fti", "sphere", box} << "--fti" << 2;
-        QTest::newRow("unknown letter") << QStringList{"-u", "z", box} << "-u" << 2;
-        QTest::newRow("wrong value") << QStringList{"--up", "q", box} << "q" << 2;
+        const QString left = "; VIEW/imported-mesh is left as it was";
+        const QString help = "; try 'DEV view --help'";
+        QTest::newRow("empty model")
+            << QStringList{empty} << 1 << "meshalon-import: " + empty + ": is empty" + left;
+        QTest::newRow("missing model")
+            << QStringList{missing} << 1
+            << "meshalon-import: " + missing + ": cannot open: No such file or directory" + left;
+        QTest::newRow("mistyped option") << QStringList{"--fti", "sphere", box} << 2
+                                         << "meshalon-import: unknown option --fti" + help;
+        QTest::newRow("unknown letter")
+            << QStringList{"-u", "z", box} << 2 << "meshalon-import: unknown option -u" + help;
+        QTest::newRow("wrong value")
+            << QStringList{"--up", "q", box} << 2
+            << "meshalon-import: --up takes x, y, z, -x, -y or -z, not \"q\"" + help;
         QTest::newRow("option without its value")
-            << QStringList{box, "--fit"} << "--fit needs a value" << 2;
+            << QStringList{box, "--fit"} << 2 << "meshalon-import: --fit needs a value" + help;
+        // The arguments the user typed, counted and named: not the folder view adds.
+        QTest::newRow("two models")
+            << QStringList{"a.stl", "b.stl"} << 2
+            << "meshalon-import: expected MODEL, got 2 arguments: \"a.stl\" and \"b.stl\"" + help;
+        QTest::newRow("options without the model")
+            << QStringList{"--fit", "sphere"} << 2
+            << "meshalon-import: expected MODEL, got none" + help;
+        QTest::newRow("two models after the options' end")
+            << QStringList{"--up", "z", "--", box, "-x"} << 2
+            << "meshalon-import: expected MODEL, got 2 arguments: \"" + box + "\" and \"-x\"" +
+                   help;
+        QTest::newRow("empty model name")
+            << QStringList{""} << 2 << "meshalon-import: the MODEL argument is empty" + help;
     }
 
     void importerRefusalPassesThrough() {
         QFETCH(QStringList, arguments);
-        QFETCH(QString, word);
         QFETCH(int, status);
+        QFETCH(QString, line);
         QTemporaryDir scratch;
         const QString view = scratch.filePath("view");
         DevSh run(QStringList{"view"} + arguments, view, importBuild);
-        QVERIFY2(run.finishes(), "dev.sh did not end");
+        QVERIFY2(run.finishes(refusalLimitMs), "dev.sh did not end within seconds");
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.process.exitCode(), status);
-        QProcess own;
-        own.start(importer, arguments + QStringList{"--", scratch.filePath("mesh")});
-        QVERIFY2(own.waitForFinished(60000), "the importer did not end within 60 s");
-        QCOMPARE(own.exitCode(), status);
-        const QByteArray ownWords = own.readAllStandardError();
-        QVERIFY2(ownWords.startsWith("meshalon-import: ") &&
-                     ownWords.left(ownWords.indexOf('\n')).contains(word.toLocal8Bit()),
-                 ownWords.constData());
-        const QByteArray passed = run.process.readAllStandardError();
-        QVERIFY2(passed.endsWith(ownWords), passed.constData());
+        QCOMPARE(run.errorLines(),
+                 QStringList{QString(line).replace("DEV", devSh).replace("VIEW", view)});
+        QCOMPARE(QString::fromLocal8Bit(run.process.readAllStandardOutput()), QString());
         QVERIFY2(!QDir(view).exists(), "a build folder was left for the next call");
         QVERIFY(processesRunning(viewProgram).isEmpty());
+    }
+
+    // The importer that run or test built in build/ (here the one the first call built) is used
+    // as it stands: a first view, in a view folder of its own, configures and builds nothing
+    // before the importer speaks.
+    void usesTheImporterBuiltAlready() {
+        QTemporaryDir scratch;
+        const QString cache = importBuild + "/CMakeCache.txt";
+        const QDateTime configured = QFileInfo(cache).lastModified();
+        DevSh run({"view", "--version"}, scratch.filePath("view"));
+        QVERIFY2(run.finishes(refusalLimitMs), "dev.sh view --version did not end within seconds");
+        QCOMPARE(run.process.exitCode(), 0);
+        QCOMPARE(QString::fromLocal8Bit(run.process.readAllStandardOutput()).section('\n', 0, 0),
+                 QString("meshalon-import (Meshalon) " MESHALON_PROJECT_VERSION));
+        QCOMPARE(QFileInfo(cache).lastModified(), configured);
     }
 
     // The box's eight corners fall on four points of the view, its outermost rows and columns.
@@ -505,15 +554,18 @@ private slots:
         QVERIFY2(lit >= 2000, qPrintable(QString("%1 points on the screen").arg(lit)));
     }
 
-    // Whatever the importer does without importing MODEL, dev.sh ends with its status.
+    // Whatever the importer does without importing MODEL, dev.sh ends with its status. Its help
+    // is view's usage and the importer's options, from the importer built: MODEL is all the
+    // user gives, never an OUTPUT_DIR.
     void nothingImportedStartsNoViewer_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("output");
         const QString box = fixture("box-quads.obj");
-        QTest::newRow("--help after MODEL") << QStringList{box, "--help"} << 0 << "Usage:";
-        QTest::newRow("-h before MODEL") << QStringList{"-h", box} << 0 << "Usage:";
-        QTest::newRow("--help alone") << QStringList{"--help"} << 0 << "Usage:";
+        const QString options = "\n\nOptions:\n  --up AXIS ";
+        QTest::newRow("--help after MODEL") << QStringList{box, "--help"} << 0 << options;
+        QTest::newRow("-h before MODEL") << QStringList{"-h", box} << 0 << options;
+        QTest::newRow("--help alone") << QStringList{"--help"} << 0 << options;
         QTest::newRow("bad option") << QStringList{box, "--up", "q"} << 2 << "";
         QTest::newRow("abbreviated option") << QStringList{"--u", "z", box} << 2 << "";
         QTest::newRow("option without MODEL") << QStringList{"--up", "z"} << 2 << "";
@@ -529,7 +581,9 @@ private slots:
         DevSh run(QStringList{"view"} + arguments);
         QVERIFY(run.finishes());
         QCOMPARE(run.process.exitCode(), status);
-        QVERIFY(QString::fromLocal8Bit(run.process.readAllStandardOutput()).contains(output));
+        const QString said = QString::fromLocal8Bit(run.process.readAllStandardOutput());
+        QVERIFY2(said.contains(output), qPrintable(said));
+        QVERIFY2(!said.contains("OUTPUT_DIR"), qPrintable(said));
         QCOMPARE(inodeOf(vertices), before);
         QVERIFY(processesRunning(viewProgram).isEmpty());
     }

@@ -17,9 +17,9 @@ esac
 build="${MESHALON_BUILD_DIR:-$root/build$suffix}"
 sanitize_build="${MESHALON_SANITIZE_BUILD_DIR:-$root/build-sanitize$suffix}"
 fuzz_build="${MESHALON_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-# dev.sh view: the importer and the viewer of the imported mesh, apart from build/.
-import_build="${MESHALON_IMPORT_BUILD_DIR:-$root/build-import$suffix}"
+# dev.sh view: the viewer of the imported mesh, apart from build/, where its importer is built.
 view_build="${MESHALON_VIEW_BUILD_DIR:-$root/build-view$suffix}"
+importer="$build/tools/import/meshalon-import"
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -41,10 +41,11 @@ EOF
     view)
         cat <<EOF
 usage: $0 view [IMPORTER OPTIONS] MODEL [IMPORTER OPTIONS]
-Installs what is missing, builds meshalon-import in $import_build
-(MESHALON_IMPORT_BUILD_DIR), imports MODEL into $view_build/imported-mesh, compiles it into
-a viewer of its own in $view_build (MESHALON_VIEW_BUILD_DIR) and starts that viewer
-on the display. Every argument goes to the importer, which judges them: MODEL, its
+Installs what is missing, builds meshalon-import in $build
+(MESHALON_BUILD_DIR, where run and test build, both in Release: an importer they
+built is used as it is), imports MODEL into $view_build/imported-mesh, compiles it
+into a viewer of its own in $view_build (MESHALON_VIEW_BUILD_DIR) and starts that
+viewer on the display. Every argument goes to the importer, which judges them: MODEL, its
 options and their values, as below. A viewer starts only when this call imported
 MODEL; otherwise this ends with the importer's own words and status. Two calls at
 once take turns at the build. $view_build/imported-mesh holds the two mesh files as links
@@ -355,38 +356,52 @@ lock_view_build() {
     done
 }
 
+# The importer's folder is build/, where run and test build, both in Release on the toolkit
+# chosen: configured so, it is built as it stands (given the importer if it lacks it), so that
+# an importer run or test built is the one used; otherwise it is configured as run configures it.
+configure_importer_build() {
+    local cache="$build/CMakeCache.txt"
+    if [ -f "$cache" ] && grep -q -x 'CMAKE_BUILD_TYPE:STRING=Release' "$cache" &&
+        grep -q -x "MESHALON_QT:STRING=$qt" "$cache"; then
+        grep -q '^build tools/import/meshalon-import:' "$build/build.ninja" 2>/dev/null ||
+            cmake -S "$root" -B "$build" -DMESHALON_BUILD_IMPORTER=ON >/dev/null
+    else
+        configure viewer "$build" -DMESHALON_BUILD_IMPORTER=ON >/dev/null
+    fi
+}
+
 # view ARGUMENT...: the importer judges the arguments, which this script leaves as they are, and
 # the output folder comes last, after a -- of its own unless they hold one, so that an option
-# left without its value cannot take the folder for it. The mesh goes into
-# build-view/imported-mesh (build-view/mesh is the build's folder of mesh/) only when the importer
-# accepts the model, and the viewer is rebuilt around it, so that only the embedding and the link
-# are redone.
+# left without its value cannot take the folder for it; the importer is told that this command
+# gives it the folder, so that it speaks of what the user typed (MESHALON_IMPORT_CALLER). The
+# mesh goes into build-view/imported-mesh (build-view/mesh is the build's folder of mesh/) only
+# when the importer accepts the model, and the viewer is rebuilt around it, so that only the
+# embedding and the link are redone.
 view_model() {
-    local importer="$import_build/tools/import/meshalon-import" arguments=("$@")
-    local mesh="$view_build/imported-mesh" vertices before after made_view_build argument
+    local arguments=("$@") mesh="$view_build/imported-mesh" vertices before after made_view_build
+    local argument
     if [ $# -eq 0 ]; then
         echo "$(usage view | head -n 1); try '$0 view --help'" >&2
         exit 2
     fi
-    install_missing import
-    # Before the view's folder, which a refusal here would leave behind.
-    make_build_folder "$import_build"
-    lock_view_build
-    configure viewer "$import_build" -DMESHALON_BUILD_IMPORTER=ON >/dev/null
+    # At once: the options from an importer built already, without building one.
     if asks_for_help "$@"; then
-        # The options are the importer's, so it is built to say them; its build speaks only
-        # when it fails.
-        local built
-        if ! built="$(cmake --build "$import_build" --target meshalon-import 2>&1)"; then
-            echo "$built" >&2
-            exit 1
-        fi
-        [ -n "$made_view_build" ] && rm -rf "$view_build"
         usage view
         echo
-        exec "$importer" --help
+        [ -x "$importer" ] && MESHALON_IMPORT_CALLER="$0 view" exec "$importer" --help
+        echo "The importer's options are listed here once it is built in $build (the first"
+        echo "view builds it); they are in its man page: man -l $root/packaging/meshalon-import.1.in"
+        exit 0
     fi
-    cmake --build "$import_build" --target meshalon-import
+    install_missing import
+    # Before the view's folder, which a refusal here would leave behind.
+    make_build_folder "$build"
+    lock_view_build
+    configure_importer_build
+    # Built only when ninja has work to do, so that an importer up to date says nothing before
+    # its own words.
+    [ "$(cmake --build "$build" --target meshalon-import -- -n 2>/dev/null)" = \
+        "ninja: no work to do." ] || cmake --build "$build" --target meshalon-import
     for argument in "$@"; do
         [ "$argument" = -- ] && break
     done
@@ -399,7 +414,7 @@ view_model() {
     # well without importing: neither starts a viewer, and a build folder this call made for
     # it goes too, so that the next call starts clean.
     local status=0
-    "$importer" "${arguments[@]}" "$mesh" || status=$?
+    MESHALON_IMPORT_CALLER="$0 view" "$importer" "${arguments[@]}" "$mesh" || status=$?
     after="$(stat -L -c %i "$vertices" 2>/dev/null || true)"
     if [ $status -ne 0 ] || [ "$before" = "$after" ]; then
         [ -n "$made_view_build" ] && rm -rf "$view_build"
