@@ -408,6 +408,27 @@ private slots:
         QVERIFY(processesRunning(viewProgram).isEmpty());
     }
 
+    // With no importer built, view's --help says where the options are, and builds none to
+    // print them: no build folder is made.
+    void viewHelpBuildsNothing() {
+        QTemporaryDir scratch;
+        const QString build = scratch.filePath("build");
+        DevSh run({"view", "--help"}, scratch.filePath("view"), build);
+        QVERIFY2(run.finishes(refusalLimitMs), "dev.sh view --help did not end within seconds");
+        QCOMPARE(run.process.exitCode(), 0);
+        const QString said = QString::fromLocal8Bit(run.process.readAllStandardOutput());
+        QVERIFY2(said.endsWith("The importer's options are listed here once it is built in " +
+                               build +
+                               " (the first\nview builds it); they are in its man page: "
+                               "man -l " +
+                               sourceDir + "/packaging/meshalon-import.1.in\n"),
+                 qPrintable(said));
+        QVERIFY2(!said.contains("OUTPUT_DIR"), qPrintable(said));
+        QCOMPARE(run.errorLines(), QStringList());
+        QCOMPARE(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+    }
+
     // view leaves every argument to the importer, which judges them: its own lines and status
     // come through as they are, whatever the word at fault (MODEL, an option or its value), in
     // the terms of the user of view, who typed MODEL alone; the importer built already, nothing
