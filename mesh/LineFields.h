@@ -4,11 +4,10 @@
 // comma-separated fields and their conversions. The start-up benchmark's floor reads lines the
 // same way. Inline, as they run once a line.
 
+#include "mesh/PlainNumber.h"
 #include "mesh/QtCompat.h"
 
 #include <QString>
-
-constexpr int fieldsUsed = 3;
 
 // Splits at every comma, keeping empty parts, and returns how many of the first three
 // fields the line has. Later fields are not looked at. One pass over the characters: a

@@ -25,9 +25,10 @@ struct PieceSplit;
 // It never reads outside either list and never throws; it loads what it can.
 // Lines and numbers mean what the toolkit's text stream and conversions make of them. Lines of
 // plain ASCII are read straight from the file's bytes, mapped in place (a compiled-in file is
-// not copied), and plain decimal fields converted there with the same result to the bit; any
-// other field, and every line from the first byte outside ASCII on, goes through the toolkit.
-// A large file is read so on every core, in pieces cut at line ends and joined in file order;
+// not copied), each line of three plain numbers in one scan, and converted there with the same
+// result to the bit; any other field, and every line from the first byte outside ASCII on, goes
+// through the toolkit. A large file is read so on every core, in pieces cut at line ends and
+// joined in file order, and a large compiled-in file's pages go back to the system once read;
 // the built-in head is small enough to be read on the calling thread, with no thread started.
 // Every thread is joined before the constructor returns.
 class Mesh {
@@ -51,9 +52,6 @@ public:
     std::vector<Face*> faces;      // in file order
 
 private:
-    void readVertices(const QString& path, const PieceSplit& split);
-    void readFaces(const QString& path, const PieceSplit& split);
-
     RecordPool<Vertex> vertexRecords;
     RecordPool<Face> faceRecords;
 };

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -42,6 +43,11 @@ const QByteArrayList fieldsOfEveryForm =
                "123456789012345678901234567890123456789|"
                "1.00000000000000011102230246251565404236316680908203125|"
                "1.00000000000000011102230246251565404236316680908203126|"
+               // around the digits and powers of ten a double holds exactly
+               "9007199254740992|9007199254740992e22|-9007199254740992e-22|90071992547409921|"
+               "1e22|1e23|1e-22|1e-23|-0.000001e-16|0.0000001e-16|0.30000000000000004|"
+               "1234567890123456789|12345678901234567890|18446744073709551616|"
+               "0.00000000000000000001|1e-0000000000000000000000022|"
                "2147483647|2147483648|-2147483648|-2147483649|999999999|1000000000|-999999999|"
                "inf|-inf|+inf|INF|infinity|nan|NaN|-nan|0x1|0x1p3|1_0|"
                " 1|1 |\t1|1\r|1 2||\xc2\xa0\x31|1\xe2\x80\x83|\xd9\xa1|\xef\xbc\x91|\x01|a")
@@ -55,21 +61,6 @@ QByteArrayList piecesOf(const QByteArray& text, std::size_t pieceBytes) {
     return pieces;
 }
 
-// The locale's encoding set for one case and put back after it, whatever the case's end.
-class LocaleCodec {
-public:
-    explicit LocaleCodec(const char* name)
-        : previous(QTextCodec::codecForLocale()) {
-        QTextCodec::setCodecForLocale(QTextCodec::codecForName(name));
-    }
-    ~LocaleCodec() { QTextCodec::setCodecForLocale(previous); }
-    LocaleCodec(const LocaleCodec&) = delete;
-    LocaleCodec& operator=(const LocaleCodec&) = delete;
-
-private:
-    QTextCodec* previous;
-};
-
 TEST(MeshLoader, ReadsVertexLines) {
     const Coordinates two = {{1, 2, 3}, {-4.5, 0.25, 6}};
     const struct {
@@ -79,6 +70,9 @@ TEST(MeshLoader, ReadsVertexLines) {
     } rows[] = {
         {"LF", "1,2,3\n-4.5,0.25,6\n", two},
         {"CR LF", "1,2,3\r\n-4.5,0.25,6\r\n", two},
+        {"CR at the end", "1,2,3\n-4.5,0.25,6\r", two},
+        {"two CRs: the first is the field's, white space to the toolkit",
+         "1,2,3\r\r\n-4.5,0.25,6\n", two},
         {"no line end at the end", "1,2,3\n-4.5,0.25,6", two},
         {"fields after the third", "1,2,3,9,9\n-4.5,0.25,6,x\n", two},
         {"not a number", "a,0.5,1\n", {{0, 0.5, 1}}},
@@ -355,7 +349,9 @@ TEST(MeshLoader, CutsPiecesAtLineEnds) {
     }
 }
 
-TEST(MeshLoader, RunsEveryTaskOnce) {
+// Every task runs once, and the calling thread commits them in order, each after its own task
+// and whichever thread ran it.
+TEST(MeshLoader, RunsEveryTaskOnceAndCommitsInOrder) {
     const struct {
         const char* name;
         int tasks;
@@ -373,15 +369,30 @@ TEST(MeshLoader, RunsEveryTaskOnce) {
         SCOPED_TRACE(row.name);
         std::vector<std::atomic<int>> runs(std::size_t(row.tasks) + 1);
         std::atomic<int> elsewhere{0};
+        std::vector<std::size_t> committed;
+        bool committedElsewhere = false;
+        bool committedBeforeItsTask = false;
         const std::thread::id caller = std::this_thread::get_id();
-        runOnThreads(std::size_t(row.tasks), unsigned(row.threads), [&](std::size_t i) {
-            ++runs[i];
-            if (std::this_thread::get_id() != caller)
-                ++elsewhere;
-        });
+        runOnThreads(
+            std::size_t(row.tasks), unsigned(row.threads),
+            [&](std::size_t i) {
+                ++runs[i];
+                if (std::this_thread::get_id() != caller)
+                    ++elsewhere;
+            },
+            [&](std::size_t i) {
+                committed.push_back(i);
+                committedElsewhere |= std::this_thread::get_id() != caller;
+                committedBeforeItsTask |= runs[i].load() != 1;
+            });
         for (int i = 0; i < row.tasks; ++i)
             EXPECT_EQ(runs[std::size_t(i)].load(), 1) << "task " << i;
         EXPECT_EQ(runs[std::size_t(row.tasks)].load(), 0);
+        std::vector<std::size_t> inOrder(std::size_t(row.tasks));
+        std::iota(inOrder.begin(), inOrder.end(), std::size_t(0));
+        EXPECT_EQ(committed, inOrder);
+        EXPECT_FALSE(committedElsewhere);
+        EXPECT_FALSE(committedBeforeItsTask);
         if (row.callerOnly) {
             EXPECT_EQ(elsewhere.load(), 0);
         }
