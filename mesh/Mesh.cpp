@@ -1,5 +1,6 @@
 #include "mesh/Mesh.h"
 
+#include "mesh/EarlyMeshLoad.h"
 #include "mesh/LinePieces.h"
 #include "mesh/MeshReading.h"
 
@@ -10,12 +11,33 @@ const QString Mesh::builtInVertexPath = QStringLiteral(":data/data/face-vertices
 const QString Mesh::builtInIndexPath = QStringLiteral(":data/data/face-index.txt");
 
 Mesh::Mesh()
-    : Mesh(builtInVertexPath, builtInIndexPath) {}
+    : unfinished(EarlyMeshLoad::takeOver()) {
+    if (!unfinished) {
+        load(builtInVertexPath, builtInIndexPath, PieceSplit::forThisMachine());
+        return;
+    }
+    qInfo() << QDir::currentPath();
+    if (!unfinished->mayFinishLater())
+        finishLoading();
+}
 
 Mesh::Mesh(const QString& vertexPath, const QString& indexPath)
     : Mesh(vertexPath, indexPath, PieceSplit::forThisMachine()) {}
 
 Mesh::Mesh(const QString& vertexPath, const QString& indexPath, const PieceSplit& split) {
+    load(vertexPath, indexPath, split);
+}
+
+Mesh::~Mesh() = default;
+
+void Mesh::load(const QString& vertexPath, const QString& indexPath, const PieceSplit& split) {
     qInfo() << QDir::currentPath();
     MeshReading(vertexPath, indexPath, split).finish(vertices, vertexRecords, faces, faceRecords);
+}
+
+void Mesh::finishLoading() {
+    if (!unfinished)
+        return;
+    const std::unique_ptr<MeshReading> reading = std::move(unfinished);
+    reading->finish(vertices, vertexRecords, faces, faceRecords);
 }

@@ -6,9 +6,11 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 struct PieceSplit;
+class MeshReading;
 
 // The mesh shown by the viewer, loaded once, on construction, from two comma-separated text
 // files: the vertex file, a line "x,y,z" per vertex, then the index file, a line "a,b,c" of
@@ -30,13 +32,14 @@ struct PieceSplit;
 // through the toolkit. A large file is read so on every core, in pieces cut at line ends and
 // joined in file order, and a large compiled-in file's pages go back to the system once read;
 // the built-in head is small enough to be read on the calling thread, with no thread started.
-// Every thread is joined before the constructor returns.
+// Every thread is joined before the constructor returns, but for the one an EarlyMeshLoad
+// started (mesh/EarlyMeshLoad.h), which finishLoading() joins.
 class Mesh {
 public:
     static const QString builtInVertexPath; // ":data/data/face-vertices.txt"
     static const QString builtInIndexPath;  // ":data/data/face-index.txt"
 
-    // Loads the compiled-in mesh.
+    // Loads the compiled-in mesh; takes over the reading of a running EarlyMeshLoad, if any.
     Mesh();
     // Loads from other files; the program itself never does, tests and tools do.
     Mesh(const QString& vertexPath, const QString& indexPath);
@@ -44,14 +47,24 @@ public:
     // mesh/LinePieces.h): the records are the same whatever the split; tests and benchmarks
     // choose one.
     Mesh(const QString& vertexPath, const QString& indexPath, const PieceSplit& split);
+    ~Mesh();
 
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
+
+    // Ends a load taken over from an EarlyMeshLoad: waits for its reading, then fills the lists
+    // and writes the log lines it owes, exactly as the constructor would have. Until then the
+    // lists are empty; the view calls it before anything reads them (when its OpenGL context is
+    // made, before the window is first shown). Does nothing for any other load, or a second time.
+    void finishLoading();
 
     std::vector<Vertex*> vertices; // in file order
     std::vector<Face*> faces;      // in file order
 
 private:
+    void load(const QString& vertexPath, const QString& indexPath, const PieceSplit& split);
+
     RecordPool<Vertex> vertexRecords;
     RecordPool<Face> faceRecords;
+    std::unique_ptr<MeshReading> unfinished;
 };
