@@ -10,7 +10,10 @@
 # beside it, its name ending in -switch); MESHALON_BENCH_ROUNDS the number of interleaved
 # start-up rounds (default 10), MESHALON_BENCH_REBUILD_ROUNDS those of the rebuilds (3) and
 # MESHALON_BENCH_LOAD_ROUNDS those of the fresh-process loads (15). MESHALON_BENCH_LARGE_SIZE
-# is the vertex count of the larger start-up mesh (4000000, a 2000 × 2000 grid; 0 leaves it out).
+# is the vertex count of the larger start-up mesh (4000000, a 2000 × 2000 grid; 0 leaves it out),
+# MESHALON_BENCH_HUGE_SIZE that of a third for the first frame from exec (0, left out; 10000000
+# for the 10M rows, a few minutes more and 2 GB of memory). MESHALON_BENCH_BEFORE is the commit
+# whose start-up those rows compare with (e835533, before the mesh was read beside the window).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,7 +34,7 @@ fi
 
 cmake -S "$root" --preset "$preset" -B "$build" >/dev/null
 cmake --build "$build" --target bench_mesh bench_frame startup_viewer startup_baseline \
-    generate_mesh
+    generate_mesh timed_exec draw_floor
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -48,7 +51,15 @@ else
     sizes=(10000 250000 1000000)
 fi
 large_size="${MESHALON_BENCH_LARGE_SIZE:-4000000}"
-[ "$mode" = "--smoke" ] && large_size=0
+huge_size="${MESHALON_BENCH_HUGE_SIZE:-0}"
+first_frame_sizes=("${sizes[-1]}")
+[ "$large_size" -gt 0 ] && first_frame_sizes+=("$large_size")
+[ "$huge_size" -gt 0 ] && first_frame_sizes+=("$huge_size")
+if [ "$mode" = "--smoke" ]; then
+    large_size=0
+    first_frame_sizes=(1000 3000)
+fi
+before="${MESHALON_BENCH_BEFORE:-e835533}"
 
 median() { # of the numbers on standard input
     sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
@@ -155,6 +166,75 @@ if [ "$mode" != "--smoke" ]; then
     done >"$work/phases"
 fi
 
+# The first frame from exec, the program's own start-up (first_frame, through timed_exec), at each
+# of first_frame_sizes: against the sum of its floors, which are an empty Qt main's exec to main,
+# a bare application object and an empty OpenGL widget's first frame (startup_baseline
+# --from-exec), and the same immediate-mode frame drawn in a program of its own (draw_floor);
+# and against the start-up of commit $before, where the mesh was read in the view's constructor
+# before anything else, the same first_frame built from that commit's sources. With them, the
+# loading in a fresh process (load_mesh) against std::from_chars over the same pieces on as many
+# threads. They all take turns in an order shuffled round by round; each round's ratios count.
+timed_exec="$build/bench/timed_exec"
+before_build="$build-before"
+first_frame_programs() { # builds first_frame and load_mesh on each size, now and at $before
+    local size name
+    if git -C "$root" cat-file -e "$before^{commit}" 2>/dev/null; then
+        if [ "$(cat "$before_build/commit" 2>/dev/null)" != "$before" ]; then
+            rm -rf "$before_build"
+            mkdir -p "$before_build/source"
+            git -C "$root" archive "$before" | tar -x -C "$before_build/source"
+            # The same timing of the program, added to that commit's benchmarks.
+            cp "$root/bench/startup/first_frame.cpp" "$root/bench/startup/SinceExec.h" \
+                "$before_build/source/bench/startup/"
+            printf '%s\n' 'meshalon_add_executable(first_frame startup/first_frame.cpp)' \
+                'target_link_libraries(first_frame PRIVATE meshalon_app meshalon_data)' \
+                >>"$before_build/source/bench/CMakeLists.txt"
+            echo "$before" >"$before_build/commit"
+        fi
+    else
+        echo "Commit $before is not in this clone: the rows against it are left out" >&2
+        before_build=""
+    fi
+    for size in "${first_frame_sizes[@]}"; do
+        name="$(count_name "$size")"
+        [ -f "$meshes/$name/face-index.txt" ] || "$build/bench/generate_mesh" "$size" "$meshes/$name"
+        echo "Building the program's start-up on $name vertices" >&2
+        switch_to "$meshes/$name"
+        cmake --build "$switch_build" --target first_frame load_mesh >/dev/null
+        cp "$switch_build/bench/first_frame" "$work/first_frame_$name"
+        cp "$switch_build/bench/load_mesh" "$work/load_mesh_$name"
+        if [ -n "$before_build" ]; then
+            cmake -S "$before_build/source" --preset "$preset" -B "$before_build/build" \
+                -DMESHALON_MESH_DIR="$meshes/$name" >/dev/null
+            cmake --build "$before_build/build" --target first_frame >/dev/null
+            cp "$before_build/build/bench/first_frame" "$work/first_frame_before_$name"
+        fi
+    done
+}
+first_frame_programs
+# The view's size in pixels, for the floor's window: from one start-up, untimed.
+read -r _ _ view_width view_height < <("$timed_exec" "$work/first_frame_$(count_name "${first_frame_sizes[0]}")" 2>/dev/null)
+echo "First frame from exec: $rounds rounds" >&2
+for round in $(seq "$rounds"); do
+    for size in "${first_frame_sizes[@]}"; do
+        name="$(count_name "$size")"
+        for program in now before floors draw loader fromchars; do
+            echo "$name $program"
+        done
+    done | shuf | while read -r name program; do
+        case "$program" in
+        now) out="$("$timed_exec" "$work/first_frame_$name" 2>/dev/null)" ;;
+        before) [ -z "$before_build" ] && continue
+            out="$("$timed_exec" "$work/first_frame_before_$name" 2>/dev/null)" ;;
+        floors) out="$("$timed_exec" "$baseline" --from-exec 2>/dev/null)" ;;
+        draw) out="$("$build/bench/draw_floor" "$meshes/$name/face-vertices.txt" "$view_width" \
+            "$view_height" 2>/dev/null)" ;;
+        loader | fromchars) out="$("$work/load_mesh_$name" "$program" 2>/dev/null)" ;;
+        esac
+        echo "$round $name $program $out"
+    done
+done >"$work/first-frames"
+
 # Start-up: whole processes, the viewer and the empty window taking turns, round after round.
 # The ratio is taken within each round and its median reported, so that a noisy spell on this
 # shared machine touches both sides.
@@ -224,11 +304,11 @@ phase_split() { # the first program's columns, the second's: added ms, and the p
 }
 phase_rows() { # mesh name, its first column in $work/phases: its phases beside the empty window's
     local phase="Start-up with $1 vertices compiled in, median of $rounds" c="$2"
-    row "$phase: building the window (the mesh loads here)" \
+    row "$phase: building the window (the mesh is read beside it)" \
         "$(ms "$(column_median "$work/phases" "$c")")" "the empty window" \
         "$(ms "$(column_median "$work/phases" 9)")" \
         "$(awk -v c="$c" '{ print $c / $9 }' "$work/phases" | median)" 0
-    row "$phase: show()" "$(ms "$(column_median "$work/phases" $((c + 1)))")" "the empty window" \
+    row "$phase: show() (the mesh finished with the view's context)" "$(ms "$(column_median "$work/phases" $((c + 1)))")" "the empty window" \
         "$(ms "$(column_median "$work/phases" 10)")" \
         "$(awk -v c=$((c + 1)) '{ print $c / $10 }' "$work/phases" | median)" 0
     row "$phase: from show() to the first frame on screen" \
@@ -301,11 +381,69 @@ split_row() { # figure, first program's column, second's
         [ -n "$large_viewer" ] && phase_rows "$large" 17
         # Columns: see phase_split above.
         phase="Start-up with $largest vertices compiled in, median of $rounds"
-        row "$phase: from the loaded window to the first frame, longer than with the head (ratio: in frames of that mesh)" \
+        row "$phase: from the built window to the first frame, longer than with the head (ratio: in frames of that mesh)" \
             "+$(ms "$(awk '{ print $2 + $3 - $6 - $7 }' "$work/phases" | median)"), one frame $(ms "$(column_median "$work/phases" 4)")" \
             "the head" "$(ms "$(awk '{ print $6 + $7 }' "$work/phases" | median)")" \
             "$(awk '{ print ($2 + $3 - $6 - $7) / $4 }' "$work/phases" | median)" 1.5
     fi
+} >>"$rows"
+
+# The first frame from exec and the loading, size by size. first_frame_figure NAME WHAT: one
+# value a round (seconds, kB or a ratio), for the median.
+first_frame_figure() {
+    awk -v n="$1" -v what="$2" '$2 == n {
+        r = $1; p = $3; rounds[r] = 1
+        if (p == "now") { now[r] = $4; nowKb[r] = $5 }
+        else if (p == "before") { before[r] = $4; beforeKb[r] = $5 }
+        else if (p == "floors") { main[r] = $4; app[r] = $5; window[r] = $6 }
+        else value[p, r] = $4
+    }
+    END {
+        for (r in rounds) {
+            floors = main[r] + app[r] + window[r] + value["draw", r]
+            if (what == "now") print now[r]; else if (what == "nowKb") print nowKb[r]
+            else if (what == "before") print before[r]; else if (what == "beforeKb") print beforeKb[r]
+            else if (what == "main") print main[r]; else if (what == "app") print app[r]
+            else if (what == "window") print window[r]; else if (what == "floors") print floors
+            else if (what == "overFloors") print now[r] / floors
+            else if (what == "overBefore") print now[r] / before[r]
+            else if (what == "memoryOverBefore") print nowKb[r] / beforeKb[r]
+            else if (what == "overFromChars") print value["loader", r] / value["fromchars", r]
+            else print value[what, r]
+        }
+    }' "$work/first-frames" | median
+}
+figure() { first_frame_figure "$name" "$1"; } # of the size in $name
+msn() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
+{
+    for size in "${first_frame_sizes[@]}"; do
+        name="$(count_name "$size")"
+        # Goals at 4M and 10M vertices; the sizes of a smoke run judge none.
+        time_goal=0 memory_goal=0 load_goal=0
+        case "$size" in
+        4000000) time_goal=1.2 memory_goal=0.8 load_goal=1.5 ;;
+        10000000) time_goal=1.3 load_goal=1.5 ;;
+        esac
+        floors="exec to main $(msn "$(figure main)"), the application object $(msn "$(figure app)")"
+        floors+=", an empty OpenGL widget's first frame $(msn "$(figure window)")"
+        floors+=", that frame's drawing alone $(msn "$(figure draw)") ms"
+        row "First frame from exec with $name vertices compiled in, median of $rounds" \
+            "$(ms "$(figure now)")" "the sum of its floors: $floors" "$(ms "$(figure floors)")" \
+            "$(figure overFloors)" "$time_goal"
+        if [ -n "$before_build" ]; then
+            row "First frame from exec with $name vertices compiled in, median of $rounds" \
+                "$(ms "$(figure now)")" \
+                "the start-up of commit $before, the mesh read in the view's constructor first" \
+                "$(ms "$(figure before)")" "$(figure overBefore)" 0
+            row "Peak memory to the first frame with $name vertices compiled in, median of $rounds" \
+                "$(mb "$(figure nowKb)")" "the start-up of commit $before" \
+                "$(mb "$(figure beforeKb)")" "$(figure memoryOverBefore)" "$memory_goal"
+        fi
+        row "Loading $name vertices compiled in, in a fresh process on every core, median of $rounds" \
+            "$(ms "$(figure loader)")" \
+            "std::from_chars over the same pieces on as many threads into one array, with a line count" \
+            "$(ms "$(figure fromchars)")" "$(figure overFromChars)" "$load_goal"
+    done
 } >>"$rows"
 
 # Google Benchmark's own output stays in the build folder for a closer look.
