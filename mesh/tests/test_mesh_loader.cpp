@@ -1,5 +1,6 @@
 #include "mesh/LinePieces.h"
 #include "mesh/Mesh.h"
+#include "mesh/PlainNumber.h"
 #include "mesh/QtCompat.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MeshContents.h"
@@ -14,9 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <numeric>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -157,6 +163,51 @@ TEST(MeshLoader, ReadsFieldsAsTheToolkitConverts) {
         const Corners expectedFaces =
             index >= 0 && index < 6 ? Corners{{index, 1, 2}, {index, 3, index}} : Corners{};
         EXPECT_EQ(cornersOf(*mesh), expectedFaces);
+    }
+}
+
+// A line of three plain coordinates, read in one scan, gives to the bit what std::from_chars
+// gives for each field (which the toolkit's conversion matches on these forms, above): random
+// digits up to 20 of them, the point anywhere, exponents around the powers of ten a double holds
+// exactly, so that the exact conversion and the exact arithmetic's limits are both crossed.
+TEST(MeshLoader, ReadsPlainLinesAsFromCharsDoes) {
+    std::mt19937_64 random(20261219);
+    const auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const auto plainNumber = [&] {
+        std::string text = pick(0, 1) ? "-" : "";
+        const int digits = pick(1, 20);
+        const int point = pick(0, digits - 1); // digits before the point: 1 to all
+        for (int i = 0; i < digits; ++i) {
+            if (i == point + 1)
+                text += '.';
+            text += char('0' + (i == 0 && digits > 1 && pick(0, 3) != 0 ? pick(1, 9) : pick(0, 9)));
+        }
+        if (pick(0, 2) == 0)
+            text += (pick(0, 1) ? "e" : "E") + std::string(pick(0, 1) ? "-" : "") +
+                    std::to_string(pick(0, 40));
+        return text;
+    };
+    const auto bitsOf = [](double value) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    };
+    for (int line = 0; line < 100000; ++line) {
+        const std::string fields[] = {plainNumber(), plainNumber(), plainNumber()};
+        const std::string text = fields[0] + ',' + fields[1] + ',' + fields[2] + "\n";
+        double numbers[fieldsUsed];
+        const char* const end = text.data() + text.size();
+        ASSERT_EQ(readPlainLine(text.data(), end, numbers), end) << text;
+        for (int i = 0; i < fieldsUsed; ++i) {
+            double expected = 0;
+            const std::string& field = fields[i];
+            ASSERT_EQ(std::from_chars(field.data(), field.data() + field.size(), expected).ec,
+                      std::errc())
+                << field;
+            ASSERT_EQ(bitsOf(numbers[i]), bitsOf(expected)) << field;
+        }
     }
 }
 
