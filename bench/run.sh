@@ -2,8 +2,10 @@
 # Builds the benchmarks in Release into build-bench/ (preset bench) and prints one table: every
 # figure beside its baseline measured in the same run, their ratio and the goal. Without a
 # display it runs itself under Xvfb (the frames and the start-up need one).
-#   bench/run.sh           everything, about ten minutes
-#   bench/run.sh --smoke   tiny inputs and short runs, to see that it all still works
+#   bench/run.sh                 everything, about a quarter of an hour
+#   bench/run.sh --first-frame   only the first frame from exec and the loading beside it, at
+#                                1M and 4M vertices (and MESHALON_BENCH_HUGE_SIZE), a few minutes
+#   bench/run.sh --smoke         tiny inputs and short runs, to see that it all still works
 # MESHALON_QT=6 measures the Qt 6 build (preset bench-qt6, build-bench-qt6/) instead of the
 # Qt 5 one; the start-up's empty window is then Qt 6's too.
 # MESHALON_BENCH_BUILD_DIR picks another build folder (the mesh-switching rows use a second one
@@ -69,20 +71,190 @@ count_name() { # 10000 -> 10k, 1000000 -> 1M
                            else if (n % 1000 == 0) print n / 1000 "k"; else print n }'
 }
 
+# The generated meshes, and the build folder the viewers on them are built in, so that $build
+# stays on the head.
+switch_build="$build-switch"
+meshes="$work/meshes"
+mkdir -p "$meshes"
+switch_to() { # mesh folder
+    cmake -S "$root" --preset "$preset" -B "$switch_build" -DMESHALON_MESH_DIR="$1" >/dev/null
+}
+
+# The smoke run's inputs are too small to judge a goal by: its rows state the goals, marked n/a.
+judged=yes
+[ "$mode" = "--smoke" ] && judged=""
+row() { # figure value baseline-name baseline-value ratio goal (0: only reported)
+    awk -v figure="$1" -v value="$2" -v name="$3" -v base="$4" -v ratio="$5" -v goal="$6" \
+        -v judged="$judged" 'BEGIN {
+        if (goal == 0)
+            printf "| %s | %s | %s | %s | %.3f× | report | – |\n", figure, value, name, base, ratio
+        else
+            printf "| %s | %s | %s | %s | %.3f× | ≤ %.2f× | %s |\n", figure, value, name, base,
+                ratio, goal, (judged == "") ? "n/a (smoke)" : (ratio <= goal) ? "yes" : "**no**" }'
+}
+column_median() { # file column
+    awk -v c="$2" '{ print $c }' "$1" | median
+}
+ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
+mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
+# The table, also kept beside Google Benchmark's output.
+output="$build/bench-output"
+print_table() {
+    mkdir -p "$output"
+    {
+        echo "| Figure | Value | Baseline | Baseline value | Ratio | Goal | Met |"
+        echo "|---|---|---|---|---|---|---|"
+        cat "$rows"
+        echo
+        echo "$(date), $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg), commit $(git -C "$root" describe --always --dirty 2>/dev/null ||
+            echo 'unknown'); built-in mesh: $(wc -l <"$root/data/face-vertices.txt") vertices," \
+            "$(wc -l <"$root/data/face-index.txt") faces"
+    } >"$output/table.md"
+    echo
+    cat "$output/table.md"
+}
+
+# The first frame from exec, the program's own start-up (first_frame, through timed_exec), at each
+# of first_frame_sizes: against the sum of its floors, which are an empty Qt main's exec to main,
+# a bare application object and an empty OpenGL widget's first frame (startup_baseline
+# --from-exec), and the same immediate-mode frame drawn in a program of its own (draw_floor);
+# and against the start-up of commit $before, where the mesh was read in the view's constructor
+# before anything else, the same first_frame built from that commit's sources. With them, the
+# loading in a fresh process (load_mesh) against std::from_chars over the same pieces on as many
+# threads. They all take turns in an order shuffled round by round; each round's ratios count.
+timed_exec="$build/bench/timed_exec"
+before_build="$build-before"
+first_frame_programs() { # builds first_frame and load_mesh on each size, now and at $before
+    local size name
+    if git -C "$root" cat-file -e "$before^{commit}" 2>/dev/null; then
+        if [ "$(cat "$before_build/commit" 2>/dev/null)" != "$before" ]; then
+            rm -rf "$before_build"
+            mkdir -p "$before_build/source"
+            git -C "$root" archive "$before" | tar -x -C "$before_build/source"
+            # The same timing of the program, added to that commit's benchmarks.
+            cp "$root/bench/startup/first_frame.cpp" "$root/bench/startup/SinceExec.h" \
+                "$before_build/source/bench/startup/"
+            printf '%s\n' 'meshalon_add_executable(first_frame startup/first_frame.cpp)' \
+                'target_link_libraries(first_frame PRIVATE meshalon_app meshalon_data)' \
+                >>"$before_build/source/bench/CMakeLists.txt"
+            echo "$before" >"$before_build/commit"
+        fi
+    else
+        echo "Commit $before is not in this clone: the rows against it are left out" >&2
+        before_build=""
+    fi
+    for size in "${first_frame_sizes[@]}"; do
+        name="$(count_name "$size")"
+        [ -f "$meshes/$name/face-index.txt" ] || "$build/bench/generate_mesh" "$size" "$meshes/$name"
+        echo "Building the program's start-up on $name vertices" >&2
+        switch_to "$meshes/$name"
+        cmake --build "$switch_build" --target first_frame load_mesh >/dev/null
+        cp "$switch_build/bench/first_frame" "$work/first_frame_$name"
+        cp "$switch_build/bench/load_mesh" "$work/load_mesh_$name"
+        if [ -n "$before_build" ]; then
+            cmake -S "$before_build/source" --preset "$preset" -B "$before_build/build" \
+                -DMESHALON_MESH_DIR="$meshes/$name" >/dev/null
+            cmake --build "$before_build/build" --target first_frame >/dev/null
+            cp "$before_build/build/bench/first_frame" "$work/first_frame_before_$name"
+        fi
+    done
+}
+first_frame_programs
+# The view's size in pixels, for the floor's window: from one start-up, untimed.
+read -r _ _ view_width view_height < <("$timed_exec" "$work/first_frame_$(count_name "${first_frame_sizes[0]}")" 2>/dev/null)
+echo "First frame from exec: $rounds rounds" >&2
+for round in $(seq "$rounds"); do
+    for size in "${first_frame_sizes[@]}"; do
+        name="$(count_name "$size")"
+        for program in now before floors draw loader fromchars; do
+            echo "$name $program"
+        done
+    done | shuf | while read -r name program; do
+        case "$program" in
+        now) out="$("$timed_exec" "$work/first_frame_$name" 2>/dev/null)" ;;
+        before) [ -z "$before_build" ] && continue
+            out="$("$timed_exec" "$work/first_frame_before_$name" 2>/dev/null)" ;;
+        floors) out="$("$timed_exec" "$baseline" --from-exec 2>/dev/null)" ;;
+        draw) out="$("$build/bench/draw_floor" "$meshes/$name/face-vertices.txt" "$view_width" \
+            "$view_height" 2>/dev/null)" ;;
+        loader | fromchars) out="$("$work/load_mesh_$name" "$program" 2>/dev/null)" ;;
+        esac
+        echo "$round $name $program $out"
+    done
+done >"$work/first-frames"
+
+# The first frame from exec and the loading, size by size. first_frame_figure NAME WHAT: one
+# value a round (seconds, kB or a ratio), for the median.
+first_frame_figure() {
+    awk -v n="$1" -v what="$2" '$2 == n {
+        r = $1; p = $3; rounds[r] = 1
+        if (p == "now") { now[r] = $4; nowKb[r] = $5 }
+        else if (p == "before") { before[r] = $4; beforeKb[r] = $5 }
+        else if (p == "floors") { main[r] = $4; app[r] = $5; window[r] = $6 }
+        else value[p, r] = $4
+    }
+    END {
+        for (r in rounds) {
+            floors = main[r] + app[r] + window[r] + value["draw", r]
+            if (what == "now") print now[r]; else if (what == "nowKb") print nowKb[r]
+            else if (what == "before") print before[r]; else if (what == "beforeKb") print beforeKb[r]
+            else if (what == "main") print main[r]; else if (what == "app") print app[r]
+            else if (what == "window") print window[r]; else if (what == "floors") print floors
+            else if (what == "overFloors") print now[r] / floors
+            else if (what == "overBefore") print now[r] / before[r]
+            else if (what == "memoryOverBefore") print nowKb[r] / beforeKb[r]
+            else if (what == "overFromChars") print value["loader", r] / value["fromchars", r]
+            else print value[what, r]
+        }
+    }' "$work/first-frames" | median
+}
+figure() { first_frame_figure "$name" "$1"; } # of the size in $name
+msn() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
+{
+    for size in "${first_frame_sizes[@]}"; do
+        name="$(count_name "$size")"
+        # Goals at 4M and 10M vertices; the sizes of a smoke run judge none.
+        time_goal=0 memory_goal=0 load_goal=0
+        case "$size" in
+        4000000) time_goal=1.2 memory_goal=0.8 load_goal=1.5 ;;
+        10000000) time_goal=1.3 load_goal=1.5 ;;
+        esac
+        floors="exec to main $(msn "$(figure main)"), the application object $(msn "$(figure app)")"
+        floors+=", an empty OpenGL widget's first frame $(msn "$(figure window)")"
+        floors+=", that frame's drawing alone $(msn "$(figure draw)") ms"
+        row "First frame from exec with $name vertices compiled in, median of $rounds" \
+            "$(ms "$(figure now)")" "the sum of its floors: $floors" "$(ms "$(figure floors)")" \
+            "$(figure overFloors)" "$time_goal"
+        if [ -n "$before_build" ]; then
+            row "First frame from exec with $name vertices compiled in, median of $rounds" \
+                "$(ms "$(figure now)")" \
+                "the start-up of commit $before, the mesh read in the view's constructor first" \
+                "$(ms "$(figure before)")" "$(figure overBefore)" 0
+            row "Peak memory to the first frame with $name vertices compiled in, median of $rounds" \
+                "$(mb "$(figure nowKb)")" "the start-up of commit $before" \
+                "$(mb "$(figure beforeKb)")" "$(figure memoryOverBefore)" "$memory_goal"
+        fi
+        row "Loading $name vertices compiled in, in a fresh process on every core, median of $rounds" \
+            "$(ms "$(figure loader)")" \
+            "std::from_chars over the same pieces on as many threads into one array, with a line count" \
+            "$(ms "$(figure fromchars)")" "$(figure overFromChars)" "$load_goal"
+    done
+} >>"$rows"
+
+
+if [ "$mode" = "--first-frame" ]; then
+    print_table
+    exit 0
+fi
+
 # Rebuilding after a switch of MESHALON_MESH_DIR, in a build folder of its own so that $build
 # stays on the head: each generated mesh against a copy of the head, the two switches taking
 # turns round after round. Only the viewer is rebuilt and timed; /usr/bin/time's peak is that
 # of the largest process of the build (the compiler, rcc or the linker).
-switch_build="$build-switch"
-meshes="$work/meshes"
-mkdir -p "$meshes"
 cp -r "$root/data" "$meshes/head"
 for size in "${sizes[@]}"; do
     "$build/bench/generate_mesh" "$size" "$meshes/$(count_name "$size")"
 done
-switch_to() { # mesh folder
-    cmake -S "$root" --preset "$preset" -B "$switch_build" -DMESHALON_MESH_DIR="$1" >/dev/null
-}
 timed_rebuild() { # prints seconds and peak kilobytes
     /usr/bin/time -f "%e %M" -o "$work/rebuild-time" cmake --build "$switch_build" \
         --target meshalon >/dev/null
@@ -166,75 +338,6 @@ if [ "$mode" != "--smoke" ]; then
     done >"$work/phases"
 fi
 
-# The first frame from exec, the program's own start-up (first_frame, through timed_exec), at each
-# of first_frame_sizes: against the sum of its floors, which are an empty Qt main's exec to main,
-# a bare application object and an empty OpenGL widget's first frame (startup_baseline
-# --from-exec), and the same immediate-mode frame drawn in a program of its own (draw_floor);
-# and against the start-up of commit $before, where the mesh was read in the view's constructor
-# before anything else, the same first_frame built from that commit's sources. With them, the
-# loading in a fresh process (load_mesh) against std::from_chars over the same pieces on as many
-# threads. They all take turns in an order shuffled round by round; each round's ratios count.
-timed_exec="$build/bench/timed_exec"
-before_build="$build-before"
-first_frame_programs() { # builds first_frame and load_mesh on each size, now and at $before
-    local size name
-    if git -C "$root" cat-file -e "$before^{commit}" 2>/dev/null; then
-        if [ "$(cat "$before_build/commit" 2>/dev/null)" != "$before" ]; then
-            rm -rf "$before_build"
-            mkdir -p "$before_build/source"
-            git -C "$root" archive "$before" | tar -x -C "$before_build/source"
-            # The same timing of the program, added to that commit's benchmarks.
-            cp "$root/bench/startup/first_frame.cpp" "$root/bench/startup/SinceExec.h" \
-                "$before_build/source/bench/startup/"
-            printf '%s\n' 'meshalon_add_executable(first_frame startup/first_frame.cpp)' \
-                'target_link_libraries(first_frame PRIVATE meshalon_app meshalon_data)' \
-                >>"$before_build/source/bench/CMakeLists.txt"
-            echo "$before" >"$before_build/commit"
-        fi
-    else
-        echo "Commit $before is not in this clone: the rows against it are left out" >&2
-        before_build=""
-    fi
-    for size in "${first_frame_sizes[@]}"; do
-        name="$(count_name "$size")"
-        [ -f "$meshes/$name/face-index.txt" ] || "$build/bench/generate_mesh" "$size" "$meshes/$name"
-        echo "Building the program's start-up on $name vertices" >&2
-        switch_to "$meshes/$name"
-        cmake --build "$switch_build" --target first_frame load_mesh >/dev/null
-        cp "$switch_build/bench/first_frame" "$work/first_frame_$name"
-        cp "$switch_build/bench/load_mesh" "$work/load_mesh_$name"
-        if [ -n "$before_build" ]; then
-            cmake -S "$before_build/source" --preset "$preset" -B "$before_build/build" \
-                -DMESHALON_MESH_DIR="$meshes/$name" >/dev/null
-            cmake --build "$before_build/build" --target first_frame >/dev/null
-            cp "$before_build/build/bench/first_frame" "$work/first_frame_before_$name"
-        fi
-    done
-}
-first_frame_programs
-# The view's size in pixels, for the floor's window: from one start-up, untimed.
-read -r _ _ view_width view_height < <("$timed_exec" "$work/first_frame_$(count_name "${first_frame_sizes[0]}")" 2>/dev/null)
-echo "First frame from exec: $rounds rounds" >&2
-for round in $(seq "$rounds"); do
-    for size in "${first_frame_sizes[@]}"; do
-        name="$(count_name "$size")"
-        for program in now before floors draw loader fromchars; do
-            echo "$name $program"
-        done
-    done | shuf | while read -r name program; do
-        case "$program" in
-        now) out="$("$timed_exec" "$work/first_frame_$name" 2>/dev/null)" ;;
-        before) [ -z "$before_build" ] && continue
-            out="$("$timed_exec" "$work/first_frame_before_$name" 2>/dev/null)" ;;
-        floors) out="$("$timed_exec" "$baseline" --from-exec 2>/dev/null)" ;;
-        draw) out="$("$build/bench/draw_floor" "$meshes/$name/face-vertices.txt" "$view_width" \
-            "$view_height" 2>/dev/null)" ;;
-        loader | fromchars) out="$("$work/load_mesh_$name" "$program" 2>/dev/null)" ;;
-        esac
-        echo "$round $name $program $out"
-    done
-done >"$work/first-frames"
-
 # Start-up: whole processes, the viewer and the empty window taking turns, round after round.
 # The ratio is taken within each round and its median reported, so that a noisy spell on this
 # shared machine touches both sides.
@@ -274,23 +377,6 @@ viewer_kb="$(median_column 1)"
 baseline_kb="$(median_column 2)"
 memory_ratio="$(median_column 3)"
 
-# The smoke run's inputs are too small to judge a goal by: its rows state the goals, marked n/a.
-judged=yes
-[ "$mode" = "--smoke" ] && judged=""
-row() { # figure value baseline-name baseline-value ratio goal (0: only reported)
-    awk -v figure="$1" -v value="$2" -v name="$3" -v base="$4" -v ratio="$5" -v goal="$6" \
-        -v judged="$judged" 'BEGIN {
-        if (goal == 0)
-            printf "| %s | %s | %s | %s | %.3f× | report | – |\n", figure, value, name, base, ratio
-        else
-            printf "| %s | %s | %s | %s | %.3f× | ≤ %.2f× | %s |\n", figure, value, name, base,
-                ratio, goal, (judged == "") ? "n/a (smoke)" : (ratio <= goal) ? "yes" : "**no**" }'
-}
-column_median() { # file column
-    awk -v c="$2" '{ print $c }' "$1" | median
-}
-ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
-mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
 # The phases' columns: largest mesh (built, show, first frame, frame), head (the same), empty
 # window, one point, the large mesh.
 phase_split() { # the first program's columns, the second's: added ms, and the phases' shares
@@ -388,80 +474,11 @@ split_row() { # figure, first program's column, second's
     fi
 } >>"$rows"
 
-# The first frame from exec and the loading, size by size. first_frame_figure NAME WHAT: one
-# value a round (seconds, kB or a ratio), for the median.
-first_frame_figure() {
-    awk -v n="$1" -v what="$2" '$2 == n {
-        r = $1; p = $3; rounds[r] = 1
-        if (p == "now") { now[r] = $4; nowKb[r] = $5 }
-        else if (p == "before") { before[r] = $4; beforeKb[r] = $5 }
-        else if (p == "floors") { main[r] = $4; app[r] = $5; window[r] = $6 }
-        else value[p, r] = $4
-    }
-    END {
-        for (r in rounds) {
-            floors = main[r] + app[r] + window[r] + value["draw", r]
-            if (what == "now") print now[r]; else if (what == "nowKb") print nowKb[r]
-            else if (what == "before") print before[r]; else if (what == "beforeKb") print beforeKb[r]
-            else if (what == "main") print main[r]; else if (what == "app") print app[r]
-            else if (what == "window") print window[r]; else if (what == "floors") print floors
-            else if (what == "overFloors") print now[r] / floors
-            else if (what == "overBefore") print now[r] / before[r]
-            else if (what == "memoryOverBefore") print nowKb[r] / beforeKb[r]
-            else if (what == "overFromChars") print value["loader", r] / value["fromchars", r]
-            else print value[what, r]
-        }
-    }' "$work/first-frames" | median
-}
-figure() { first_frame_figure "$name" "$1"; } # of the size in $name
-msn() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
-{
-    for size in "${first_frame_sizes[@]}"; do
-        name="$(count_name "$size")"
-        # Goals at 4M and 10M vertices; the sizes of a smoke run judge none.
-        time_goal=0 memory_goal=0 load_goal=0
-        case "$size" in
-        4000000) time_goal=1.2 memory_goal=0.8 load_goal=1.5 ;;
-        10000000) time_goal=1.3 load_goal=1.5 ;;
-        esac
-        floors="exec to main $(msn "$(figure main)"), the application object $(msn "$(figure app)")"
-        floors+=", an empty OpenGL widget's first frame $(msn "$(figure window)")"
-        floors+=", that frame's drawing alone $(msn "$(figure draw)") ms"
-        row "First frame from exec with $name vertices compiled in, median of $rounds" \
-            "$(ms "$(figure now)")" "the sum of its floors: $floors" "$(ms "$(figure floors)")" \
-            "$(figure overFloors)" "$time_goal"
-        if [ -n "$before_build" ]; then
-            row "First frame from exec with $name vertices compiled in, median of $rounds" \
-                "$(ms "$(figure now)")" \
-                "the start-up of commit $before, the mesh read in the view's constructor first" \
-                "$(ms "$(figure before)")" "$(figure overBefore)" 0
-            row "Peak memory to the first frame with $name vertices compiled in, median of $rounds" \
-                "$(mb "$(figure nowKb)")" "the start-up of commit $before" \
-                "$(mb "$(figure beforeKb)")" "$(figure memoryOverBefore)" "$memory_goal"
-        fi
-        row "Loading $name vertices compiled in, in a fresh process on every core, median of $rounds" \
-            "$(ms "$(figure loader)")" \
-            "std::from_chars over the same pieces on as many threads into one array, with a line count" \
-            "$(ms "$(figure fromchars)")" "$(figure overFromChars)" "$load_goal"
-    done
-} >>"$rows"
-
 # Google Benchmark's own output stays in the build folder for a closer look.
-output="$build/bench-output"
 mkdir -p "$output"
 echo "Loading and rotation (details: $output/bench_mesh.txt)" >&2
 "$build/bench/bench_mesh" "${bench_flags[@]}" --table="$rows" >"$output/bench_mesh.txt"
 echo "Frames (details: $output/bench_frame.txt)" >&2
 "$build/bench/bench_frame" "${bench_flags[@]}" --table="$rows" >"$output/bench_frame.txt"
 
-{
-    echo "| Figure | Value | Baseline | Baseline value | Ratio | Goal | Met |"
-    echo "|---|---|---|---|---|---|---|"
-    cat "$rows"
-    echo
-    echo "$(date), $(nproc) cores, commit $(git -C "$root" describe --always --dirty 2>/dev/null ||
-        echo 'unknown'); built-in mesh: $(wc -l <"$root/data/face-vertices.txt") vertices," \
-        "$(wc -l <"$root/data/face-index.txt") faces"
-} >"$output/table.md"
-echo
-cat "$output/table.md"
+print_table
