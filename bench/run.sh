@@ -114,14 +114,19 @@ print_table() {
     cat "$output/table.md"
 }
 
-# The first frame from exec, the program's own start-up (first_frame, through timed_exec), at each
-# of first_frame_sizes: against the sum of its floors, which are an empty Qt main's exec to main,
+# The first frame from exec, the program's own start-up (first_frame, through timed_exec), with
+# the built-in head and at each of first_frame_sizes: against the sum of its floors, which are an empty Qt main's exec to main,
 # a bare application object and an empty OpenGL widget's first frame (startup_baseline
 # --from-exec), and the same immediate-mode frame drawn in a program of its own (draw_floor);
 # and against the start-up of commit $before, where the mesh was read in the view's constructor
 # before anything else, the same first_frame built from that commit's sources. With them, the
 # loading in a fresh process (load_mesh) against std::from_chars over the same pieces on as many
 # threads. They all take turns in an order shuffled round by round; each round's ratios count.
+# The head's start-up is held to the empty widget's window, without the drawing's floor.
+first_frame_names=(head)
+for size in "${first_frame_sizes[@]}"; do
+    first_frame_names+=("$(count_name "$size")")
+done
 timed_exec="$build/bench/timed_exec"
 before_build="$build-before"
 first_frame_programs() { # builds first_frame and load_mesh on each size, now and at $before
@@ -143,10 +148,13 @@ first_frame_programs() { # builds first_frame and load_mesh on each size, now an
         echo "Commit $before is not in this clone: the rows against it are left out" >&2
         before_build=""
     fi
+    [ -d "$meshes/head" ] || cp -r "$root/data" "$meshes/head"
     for size in "${first_frame_sizes[@]}"; do
         name="$(count_name "$size")"
         [ -f "$meshes/$name/face-index.txt" ] || "$build/bench/generate_mesh" "$size" "$meshes/$name"
-        echo "Building the program's start-up on $name vertices" >&2
+    done
+    for name in "${first_frame_names[@]}"; do
+        echo "Building the program's start-up on the mesh $name" >&2
         switch_to "$meshes/$name"
         cmake --build "$switch_build" --target first_frame load_mesh >/dev/null
         cp "$switch_build/bench/first_frame" "$work/first_frame_$name"
@@ -161,11 +169,10 @@ first_frame_programs() { # builds first_frame and load_mesh on each size, now an
 }
 first_frame_programs
 # The view's size in pixels, for the floor's window: from one start-up, untimed.
-read -r _ _ view_width view_height < <("$timed_exec" "$work/first_frame_$(count_name "${first_frame_sizes[0]}")" 2>/dev/null)
+read -r _ _ view_width view_height < <("$timed_exec" "$work/first_frame_head" 2>/dev/null)
 echo "First frame from exec: $rounds rounds" >&2
 for round in $(seq "$rounds"); do
-    for size in "${first_frame_sizes[@]}"; do
-        name="$(count_name "$size")"
+    for name in "${first_frame_names[@]}"; do
         for program in now before floors draw loader fromchars; do
             echo "$name $program"
         done
@@ -201,6 +208,7 @@ first_frame_figure() {
             else if (what == "main") print main[r]; else if (what == "app") print app[r]
             else if (what == "window") print window[r]; else if (what == "floors") print floors
             else if (what == "overFloors") print now[r] / floors
+            else if (what == "overWindow") print now[r] / (main[r] + app[r] + window[r])
             else if (what == "overBefore") print now[r] / before[r]
             else if (what == "memoryOverBefore") print nowKb[r] / beforeKb[r]
             else if (what == "overFromChars") print value["loader", r] / value["fromchars", r]
@@ -211,36 +219,43 @@ first_frame_figure() {
 figure() { first_frame_figure "$name" "$1"; } # of the size in $name
 msn() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
 {
-    for size in "${first_frame_sizes[@]}"; do
-        name="$(count_name "$size")"
+    for name in "${first_frame_names[@]}"; do
         # Goals at 4M and 10M vertices; the sizes of a smoke run judge none.
         time_goal=0 memory_goal=0 load_goal=0
-        case "$size" in
-        4000000) time_goal=1.2 memory_goal=0.8 load_goal=1.5 ;;
-        10000000) time_goal=1.3 load_goal=1.5 ;;
+        case "$name" in
+        head) time_goal=1.1 ;;
+        4M) time_goal=1.2 memory_goal=0.8 load_goal=1.5 ;;
+        10M) time_goal=1.3 load_goal=1.5 ;;
         esac
         floors="exec to main $(msn "$(figure main)"), the application object $(msn "$(figure app)")"
         floors+=", an empty OpenGL widget's first frame $(msn "$(figure window)")"
-        floors+=", that frame's drawing alone $(msn "$(figure draw)") ms"
-        row "First frame from exec with $name vertices compiled in, median of $rounds" \
-            "$(ms "$(figure now)")" "the sum of its floors: $floors" "$(ms "$(figure floors)")" \
-            "$(figure overFloors)" "$time_goal"
-        if [ -n "$before_build" ]; then
+        if [ "$name" = head ]; then
+            row "First frame from exec with the built-in head, median of $rounds" \
+                "$(ms "$(figure now)")" "the empty OpenGL widget's window: $floors ms" \
+                "$(ms "$(awk -v a="$(figure main)" -v b="$(figure app)" -v c="$(figure window)" \
+                    'BEGIN { print a + b + c }')")" "$(figure overWindow)" "$time_goal"
+        else
+            floors+=", that frame's drawing alone $(msn "$(figure draw)") ms"
             row "First frame from exec with $name vertices compiled in, median of $rounds" \
+                "$(ms "$(figure now)")" "the sum of its floors: $floors" "$(ms "$(figure floors)")" \
+                "$(figure overFloors)" "$time_goal"
+        fi
+        [ "$name" = head ] && name_text="the built-in head" || name_text="$name vertices"
+        if [ -n "$before_build" ]; then
+            row "First frame from exec with $name_text compiled in, median of $rounds" \
                 "$(ms "$(figure now)")" \
                 "the start-up of commit $before, the mesh read in the view's constructor first" \
                 "$(ms "$(figure before)")" "$(figure overBefore)" 0
-            row "Peak memory to the first frame with $name vertices compiled in, median of $rounds" \
+            row "Peak memory to the first frame with $name_text compiled in, median of $rounds" \
                 "$(mb "$(figure nowKb)")" "the start-up of commit $before" \
                 "$(mb "$(figure beforeKb)")" "$(figure memoryOverBefore)" "$memory_goal"
         fi
-        row "Loading $name vertices compiled in, in a fresh process on every core, median of $rounds" \
+        row "Loading $name_text compiled in, in a fresh process on every core, median of $rounds" \
             "$(ms "$(figure loader)")" \
             "std::from_chars over the same pieces on as many threads into one array, with a line count" \
             "$(ms "$(figure fromchars)")" "$(figure overFromChars)" "$load_goal"
     done
 } >>"$rows"
-
 
 if [ "$mode" = "--first-frame" ]; then
     print_table
@@ -251,9 +266,10 @@ fi
 # stays on the head: each generated mesh against a copy of the head, the two switches taking
 # turns round after round. Only the viewer is rebuilt and timed; /usr/bin/time's peak is that
 # of the largest process of the build (the compiler, rcc or the linker).
-cp -r "$root/data" "$meshes/head"
+[ -d "$meshes/head" ] || cp -r "$root/data" "$meshes/head"
 for size in "${sizes[@]}"; do
-    "$build/bench/generate_mesh" "$size" "$meshes/$(count_name "$size")"
+    [ -f "$meshes/$(count_name "$size")/face-index.txt" ] ||
+        "$build/bench/generate_mesh" "$size" "$meshes/$(count_name "$size")"
 done
 timed_rebuild() { # prints seconds and peak kilobytes
     /usr/bin/time -f "%e %M" -o "$work/rebuild-time" cmake --build "$switch_build" \
