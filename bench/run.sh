@@ -189,6 +189,9 @@ for round in $(seq "$rounds"); do
         echo "$round $name $program $out"
     done
 done >"$work/first-frames"
+# Each round's figures, for a closer look.
+mkdir -p "$output"
+cp "$work/first-frames" "$output/first-frames.txt"
 
 # The first frame from exec and the loading, size by size. first_frame_figure NAME WHAT: one
 # value a round (seconds, kB or a ratio), for the median.
