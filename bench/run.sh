@@ -63,6 +63,9 @@ if [ "$mode" = "--smoke" ]; then
 fi
 before="${MESHALON_BENCH_BEFORE:-e835533}"
 
+mesh_file() { # vertex or index: the pair's name, as mesh/MeshFiles.h declares it
+    sed -n "s/^ *static constexpr const char\* ${1}Name = \"\(.*\)\";$/\1/p" "$root/mesh/MeshFiles.h"
+}
 median() { # of the numbers on standard input
     sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
@@ -107,8 +110,8 @@ print_table() {
         cat "$rows"
         echo
         echo "$(date), $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg), commit $(git -C "$root" describe --always --dirty 2>/dev/null ||
-            echo 'unknown'); built-in mesh: $(wc -l <"$root/data/face-vertices.txt") vertices," \
-            "$(wc -l <"$root/data/face-index.txt") faces"
+            echo 'unknown'); built-in mesh: $(wc -l <"$root/data/$(mesh_file vertex)") vertices," \
+            "$(wc -l <"$root/data/$(mesh_file index)") faces"
     } >"$output/table.md"
     echo
     cat "$output/table.md"
@@ -151,7 +154,7 @@ first_frame_programs() { # builds first_frame and load_mesh on each size, now an
     [ -d "$meshes/head" ] || cp -r "$root/data" "$meshes/head"
     for size in "${first_frame_sizes[@]}"; do
         name="$(count_name "$size")"
-        [ -f "$meshes/$name/face-index.txt" ] || "$build/bench/generate_mesh" "$size" "$meshes/$name"
+        [ -f "$meshes/$name/$(mesh_file index)" ] || "$build/bench/generate_mesh" "$size" "$meshes/$name"
     done
     for name in "${first_frame_names[@]}"; do
         echo "Building the program's start-up on the mesh $name" >&2
@@ -182,7 +185,7 @@ for round in $(seq "$rounds"); do
         before) [ -z "$before_build" ] && continue
             out="$("$timed_exec" "$work/first_frame_before_$name" 2>/dev/null)" ;;
         floors) out="$("$timed_exec" "$baseline" --from-exec 2>/dev/null)" ;;
-        draw) out="$("$build/bench/draw_floor" "$meshes/$name/face-vertices.txt" "$view_width" \
+        draw) out="$("$build/bench/draw_floor" "$meshes/$name/$(mesh_file vertex)" "$view_width" \
             "$view_height" 2>/dev/null)" ;;
         loader | fromchars) out="$("$work/load_mesh_$name" "$program" 2>/dev/null)" ;;
         esac
@@ -271,7 +274,7 @@ fi
 # of the largest process of the build (the compiler, rcc or the linker).
 [ -d "$meshes/head" ] || cp -r "$root/data" "$meshes/head"
 for size in "${sizes[@]}"; do
-    [ -f "$meshes/$(count_name "$size")/face-index.txt" ] ||
+    [ -f "$meshes/$(count_name "$size")/$(mesh_file index)" ] ||
         "$build/bench/generate_mesh" "$size" "$meshes/$(count_name "$size")"
 done
 timed_rebuild() { # prints seconds and peak kilobytes

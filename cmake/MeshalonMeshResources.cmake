@@ -1,7 +1,8 @@
 # meshalon_add_mesh_resources(<target> <dir>)
-# Makes an interface library that compiles <dir>/face-vertices.txt and <dir>/face-index.txt into
-# whatever links it, stored uncompressed, as :data/data/face-vertices.txt and
-# :data/data/face-index.txt, registered at static initialisation and unregistered at exit.
+# Makes an interface library that compiles <dir>'s pair (the vertex and the index file, by the
+# names of mesh/MeshFiles.h, here meshalonVertexFile and meshalonIndexFile) into whatever links
+# it, stored uncompressed, as :data/data/<name>, registered at static initialisation and
+# unregistered at exit.
 #
 # The bytes go through rcc's two-pass big-resource build: pass 1 writes a small C++ file with a
 # placeholder array sized to the files, which is compiled, and pass 2 copies the files into
@@ -10,16 +11,31 @@
 #
 # Both passes must read the same pair. A pair from outside this build (the default data/, or a
 # folder meshalon-import writes into at any time) is therefore copied into the build folder at
-# every build, in one step under the importer's lock on the folder, and the passes read the
-# copy; the copy refuses a folder without both files or with an interrupted import. A pair
-# made by this build must be an output of an add_custom_command() in the directory that calls
-# this (a mesh imported at build time), and is read where it is made.
+# every build, in one step under the importer's lock on the folder, from the one generation
+# that the folder's names lead to, and the passes read the copy; the copy refuses a folder
+# without both files. A pair made by this build must be an output of an add_custom_command() in
+# the directory that calls this (a mesh imported at build time), and is read where it is made.
 #
-# The default folder's resource file is the project's own meshalon.qrc; any other gets a
-# generated one named after <target>. A folder embedded before is linked, not embedded again.
+# The resource file is generated: the default folder's is named meshalon.qrc, any other after
+# <target>. A folder embedded before is linked, not embedded again.
 set(meshalonSourceDir "${CMAKE_CURRENT_LIST_DIR}/..")
 get_filename_component(meshalonSourceDir "${meshalonSourceDir}" ABSOLUTE)
 set(meshalonCheckMeshFolder "${CMAKE_CURRENT_LIST_DIR}/MeshalonCheckMeshFolder.cmake")
+
+# The pair's names, read from the one place they are declared.
+set(meshalonMeshFilesHeader "${meshalonSourceDir}/mesh/MeshFiles.h")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${meshalonMeshFilesHeader}")
+file(STRINGS "${meshalonMeshFilesHeader}" meshalonMeshFileNames
+    REGEX "^ *static constexpr const char\\* (vertex|index)Name = \"[^\"]+\";$")
+foreach(kind Vertex Index)
+    string(TOLOWER "${kind}" member)
+    string(REGEX MATCH "${member}Name = \"([^\"]+)\"" found "${meshalonMeshFileNames}")
+    if(NOT found)
+        message(FATAL_ERROR "${meshalonMeshFilesHeader} declares no ${member}Name on a line of its own")
+    endif()
+    set(meshalon${kind}File "${CMAKE_MATCH_1}")
+endforeach()
+
 # meshalon-import locks the folder with flock(2); flock(1) takes the same lock.
 find_program(MESHALON_FLOCK flock DOC "flock(1), to take meshalon-import's lock on a mesh folder")
 if(NOT MESHALON_FLOCK)
@@ -47,33 +63,34 @@ function(meshalon_add_mesh_resources target dir)
     endif()
     set_property(GLOBAL PROPERTY meshalon_mesh_resources_${key} ${target})
 
+    set(names "${meshalonVertexFile}" "${meshalonIndexFile}")
     set(generatedPair ON)
-    foreach(name face-vertices.txt face-index.txt)
+    foreach(name ${names})
         get_source_file_property(generated "${dir}/${name}" GENERATED)
         if(NOT generated)
             set(generatedPair OFF)
         endif()
     endforeach()
 
-    set(qrcEntries "")
+    set(qrcName "${target}")
+    if(dir STREQUAL "${meshalonSourceDir}/data")
+        set(qrcName meshalon)
+    endif()
     if(generatedPair)
-        set(qrc "${CMAKE_CURRENT_BINARY_DIR}/${target}.qrc")
-        set(pair "${dir}/face-vertices.txt" "${dir}/face-index.txt")
-        foreach(path ${pair})
-            get_filename_component(name "${path}" NAME)
-            meshalon_xml_escape(path "${path}")
-            string(APPEND qrcEntries "        <file alias=\"data/${name}\" compression-algorithm=\"none\">${path}</file>\n")
-        endforeach()
+        set(qrc "${CMAKE_CURRENT_BINARY_DIR}/${qrcName}.qrc")
+        set(pair "${dir}/${meshalonVertexFile}" "${dir}/${meshalonIndexFile}")
     else()
-        # The copy sits beside its resource file as data/ does beside meshalon.qrc.
+        # The copy sits beside its resource file as data/ does beside the sources.
         set(copy "${CMAKE_CURRENT_BINARY_DIR}/${target}-pair")
-        set(pair "${copy}/data/face-vertices.txt" "${copy}/data/face-index.txt")
+        set(qrc "${copy}/${qrcName}.qrc")
+        set(pair "${copy}/data/${meshalonVertexFile}" "${copy}/data/${meshalonIndexFile}")
+        set(names -DVERTEX_FILE=${meshalonVertexFile} -DINDEX_FILE=${meshalonIndexFile})
         # The folder is checked first without the lock: flock would make a missing folder a
         # file. "dir/." then cannot be made even by a folder that goes in between.
-        set(check "${CMAKE_COMMAND}" -DMESH_DIR=${dir} -DFOLDER_ONLY=ON
+        set(check "${CMAKE_COMMAND}" -DMESH_DIR=${dir} ${names} -DFOLDER_ONLY=ON
             -P "${meshalonCheckMeshFolder}")
         set(takePair "${MESHALON_FLOCK}" --shared "${dir}/." "${CMAKE_COMMAND}"
-            -DMESH_DIR=${dir} -DCOPY_DIR=${copy}/data -P "${meshalonCheckMeshFolder}")
+            -DMESH_DIR=${dir} ${names} -DCOPY_DIR=${copy}/data -P "${meshalonCheckMeshFolder}")
         # Refused now, and again at every build, since the importer may run on it any time.
         foreach(step check takePair)
             execute_process(COMMAND ${${step}} RESULT_VARIABLE refused ERROR_VARIABLE why)
@@ -88,27 +105,21 @@ function(meshalon_add_mesh_resources target dir)
             BYPRODUCTS ${pair}
             COMMENT "Taking the mesh pair from ${dir}"
             VERBATIM)
-        if(dir STREQUAL "${meshalonSourceDir}/data")
-            set(qrc "${copy}/meshalon.qrc")
-            configure_file("${meshalonSourceDir}/meshalon.qrc" "${qrc}" COPYONLY)
-        else()
-            set(qrc "${copy}/${target}.qrc")
-            foreach(name face-vertices.txt face-index.txt)
-                string(APPEND qrcEntries "        <file compression-algorithm=\"none\">data/${name}</file>\n")
-            endforeach()
-        endif()
     endif()
-    if(qrcEntries)
-        set(content "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n    <qresource prefix=\"/data\">\n")
-        string(APPEND content "${qrcEntries}    </qresource>\n</RCC>\n")
-        # Written only when it changes, so that a new configure does not rerun rcc.
-        set(old "")
-        if(EXISTS "${qrc}")
-            file(READ "${qrc}" old)
-        endif()
-        if(NOT old STREQUAL content)
-            file(WRITE "${qrc}" "${content}")
-        endif()
+    set(content "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n    <qresource prefix=\"/data\">\n")
+    foreach(path ${pair})
+        get_filename_component(name "${path}" NAME)
+        meshalon_xml_escape(path "${path}")
+        string(APPEND content "        <file alias=\"data/${name}\" compression-algorithm=\"none\">${path}</file>\n")
+    endforeach()
+    string(APPEND content "    </qresource>\n</RCC>\n")
+    # Written only when it changes, so that a new configure does not rerun rcc.
+    set(old "")
+    if(EXISTS "${qrc}")
+        file(READ "${qrc}" old)
+    endif()
+    if(NOT old STREQUAL content)
+        file(WRITE "${qrc}" "${content}")
     endif()
 
     get_filename_component(name "${qrc}" NAME_WE)

@@ -4,6 +4,7 @@
 // comma-separated fields and their conversions. The start-up benchmark's floor reads lines the
 // same way. Inline, as they run once a line.
 
+#include "mesh/MeshFiles.h"
 #include "mesh/PlainNumber.h"
 #include "mesh/QtCompat.h"
 
@@ -18,7 +19,7 @@ inline int firstFields(const QString& line, qtcompat::StringPart (&fields)[field
     int found = 0;
     int start = 0;
     for (int i = 0; found < fieldsUsed; ++i) {
-        if (i == length || text[i] == QLatin1Char(',')) {
+        if (i == length || text[i] == QLatin1Char(MeshFiles::separator)) {
             fields[found++] = qtcompat::partOf(line, start, i - start);
             if (i == length)
                 break;

@@ -2,13 +2,14 @@
 
 #include "mesh/EarlyMeshLoad.h"
 #include "mesh/LinePieces.h"
+#include "mesh/MeshFiles.h"
 #include "mesh/MeshReading.h"
 
 #include <QDebug>
 #include <QDir>
 
-const QString Mesh::builtInVertexPath = QStringLiteral(":data/data/face-vertices.txt");
-const QString Mesh::builtInIndexPath = QStringLiteral(":data/data/face-index.txt");
+const QString Mesh::builtInVertexPath = QStringLiteral(":data/data/") + MeshFiles::vertexName;
+const QString Mesh::builtInIndexPath = QStringLiteral(":data/data/") + MeshFiles::indexName;
 
 Mesh::Mesh()
     : unfinished(EarlyMeshLoad::takeOver()) {

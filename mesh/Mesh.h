@@ -36,8 +36,9 @@ class MeshReading;
 // started (mesh/EarlyMeshLoad.h), which finishLoading() joins.
 class Mesh {
 public:
-    static const QString builtInVertexPath; // ":data/data/face-vertices.txt"
-    static const QString builtInIndexPath;  // ":data/data/face-index.txt"
+    // The compiled-in pair, by the names of mesh/MeshFiles.h under ":data/data/".
+    static const QString builtInVertexPath;
+    static const QString builtInIndexPath;
 
     // Loads the compiled-in mesh; takes over the reading of a running EarlyMeshLoad, if any.
     Mesh();

@@ -1,6 +1,7 @@
 #include "mesh/MeshReading.h"
 
 #include "mesh/LineFields.h"
+#include "mesh/MeshFiles.h"
 #include "mesh/PlainNumber.h"
 #include "mesh/QtCompat.h"
 
@@ -60,8 +61,8 @@ const char* readLineByFields(const char* text, const char* end, Number (&numbers
         --lineEnd;
     found = 0;
     for (const char* field = text; found < fieldsUsed; ++found) {
-        const auto* comma =
-            static_cast<const char*>(std::memchr(field, ',', size_t(lineEnd - field)));
+        const auto* comma = static_cast<const char*>(
+            std::memchr(field, MeshFiles::separator, size_t(lineEnd - field)));
         numbers[found] = fromBytes<Number>(field, comma ? comma : lineEnd);
         if (!comma) {
             ++found;

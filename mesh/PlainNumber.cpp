@@ -1,5 +1,7 @@
 #include "mesh/PlainNumber.h"
 
+#include "mesh/MeshFiles.h"
+
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
@@ -129,7 +131,7 @@ const char* takeLine(const char* p, const char* end, Number (&numbers)[fieldsUse
         if (!p)
             return nullptr;
         if (i + 1 < fieldsUsed) {
-            if (p == end || *p != ',')
+            if (p == end || *p != MeshFiles::separator)
                 return nullptr;
             ++p;
         }

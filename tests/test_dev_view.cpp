@@ -2,7 +2,8 @@
 // does not take is refused in one line naming the word, and --help starts nothing; a refused
 // model or option ends with the importer's own words and status, starts no viewer and leaves
 // nothing behind; a good one appears on screen as its points,
-// with the importer's options before or after it; another model redoes only the mesh's
+// with the importer's options before or after it, and the README's example as thousands of
+// them; another model redoes only the mesh's
 // embedding and the link; two calls at once take turns; a build refuses an interrupted import
 // and, racing imports, embeds one whole pair; without a display, or with nothing imported, no
 // viewer is started.
@@ -30,7 +31,8 @@ const QString devSh = sourceDir + "/tools/dev.sh";
 // The folders every call shares, so that the importer and the viewer are built once.
 const QString importBuild = buildDir + "/dev-view/import";
 const QString viewBuild = buildDir + "/dev-view/view";
-const QString viewMesh = viewBuild + "/mesh";
+// Not viewBuild/mesh, the build's folder of the mesh/ library.
+const QString viewMesh = viewBuild + "/imported-mesh";
 const QString importer = importBuild + "/tools/import/meshalon-import";
 const QString viewProgram = viewBuild + "/meshalon";
 
@@ -427,6 +429,24 @@ private slots:
                  qPrintable(QString("points span %1 x %2").arg(tower.width()).arg(tower.height())));
     }
 
+    // The README's own-model example, as its command stands there, from the clone's root: the
+    // view shows thousands of points.
+    void theReadmeExampleShowsItself() {
+        const QRegularExpression command("^tools/dev\\.sh view (.+)$",
+                                         QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch example =
+            command.match(QString::fromUtf8(contentOf(sourceDir + "/README.md")));
+        QVERIFY2(example.hasMatch(), "the README shows no tools/dev.sh view command");
+        QStringList arguments{"view"};
+        for (const QString& word : example.captured(1).split(' ', Qt::SkipEmptyParts))
+            arguments << (QFile::exists(sourceDir + "/" + word) ? sourceDir + "/" + word : word);
+        DevSh run(arguments);
+        const Sighting sighting = screenWithPoints(run.process, viewProgram);
+        QVERIFY2(sighting.failure.isEmpty(), qPrintable(sighting.failure));
+        const int lit = Pixels(sighting.screen).red;
+        QVERIFY2(lit >= 2000, qPrintable(QString("%1 points on the screen").arg(lit)));
+    }
+
     // Whatever the importer does without importing MODEL, dev.sh ends with its status.
     void nothingImportedStartsNoViewer_data() {
         QTest::addColumn<QStringList>("arguments");
@@ -474,7 +494,8 @@ private slots:
                  QStringList{devSh +
                              ": no display to show the viewer's window on (neither DISPLAY nor "
                              "WAYLAND_DISPLAY is set): run this from a desktop session, or on a "
-                             "virtual display with xvfb-run -a " +
+                             "virtual display that no one sees, where the viewer runs until "
+                             "Ctrl+C ends it, with xvfb-run -a " +
                              devSh + " " + arguments.join(' ')});
         QVERIFY(QFile::exists(viewer));
         QVERIFY(processesRunning(viewer).isEmpty());
@@ -495,25 +516,6 @@ private slots:
             int(QString::fromLocal8Bit(first.process.readAllStandardOutput()).contains(waited)) +
             int(QString::fromLocal8Bit(second.process.readAllStandardOutput()).contains(waited));
         QCOMPARE(waiting, 1);
-    }
-
-    // A journal in the folder says an import was cut off between its renames.
-    void buildRefusesAnInterruptedImport() {
-        const QString journal = viewMesh + "/.meshalon-import-journal";
-        struct Removed {
-            QString path;
-            ~Removed() { QFile::remove(path); }
-        } removed{journal};
-        QVERIFY(QFile(journal).open(QIODevice::WriteOnly));
-        QProcess build;
-        build.setProcessChannelMode(QProcess::MergedChannels);
-        build.start("cmake", {"--build", viewBuild, "--target", "meshalon"});
-        QVERIFY2(build.waitForFinished(buildLimitMs), "the refused build did not end in time");
-        const QString output = QString::fromLocal8Bit(build.readAll()).simplified();
-        QVERIFY(build.exitCode() != 0);
-        QVERIFY2(output.contains("The mesh folder " + viewMesh +
-                                 " is in the middle of an interrupted import"),
-                 qPrintable(output));
     }
 
     // Imports of a small and a large model, one after the other, into the folder the viewer is

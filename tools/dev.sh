@@ -39,12 +39,14 @@ EOF
         cat <<EOF
 usage: $0 view [IMPORTER OPTIONS] MODEL [IMPORTER OPTIONS]
 Installs what is missing, builds meshalon-import in $import_build
-(MESHALON_IMPORT_BUILD_DIR), imports MODEL into $view_build/mesh, compiles it into
+(MESHALON_IMPORT_BUILD_DIR), imports MODEL into $view_build/imported-mesh, compiles it into
 a viewer of its own in $view_build (MESHALON_VIEW_BUILD_DIR) and starts that viewer
 on the display. Every argument goes to the importer, which judges them: MODEL, its
 options and their values, as below. A viewer starts only when this call imported
 MODEL; otherwise this ends with the importer's own words and status. Two calls at
-once take turns at the build.
+once take turns at the build. $view_build/imported-mesh holds the two mesh files as links
+through .pair to the folder of the current pair, beside the one before it
+(docs/importer.md).
 EOF
         ;;
     test)
@@ -250,13 +252,13 @@ run_fuzzers() {
 }
 
 # The viewer's window needs a display the user sees: one of xvfb-run's would show it to no
-# one, and the viewer would never end.
+# one, and the viewer would never end, so that is only offered, saying so.
 require_display() {
     [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && return
     # Quoted for the shell, so that the command can be pasted whatever the model's name.
     local command
     printf -v command ' %q' "$0" "$@"
-    echo "$0: no display to show the viewer's window on (neither DISPLAY nor WAYLAND_DISPLAY is set): run this from a desktop session, or on a virtual display with xvfb-run -a$command" >&2
+    echo "$0: no display to show the viewer's window on (neither DISPLAY nor WAYLAND_DISPLAY is set): run this from a desktop session, or on a virtual display that no one sees, where the viewer runs until Ctrl+C ends it, with xvfb-run -a$command" >&2
     exit 1
 }
 
@@ -314,12 +316,13 @@ lock_view_build() {
 
 # view ARGUMENT...: the importer judges the arguments, which this script leaves as they are, and
 # the output folder comes last, after a -- of its own unless they hold one, so that an option
-# left without its value cannot take the folder for it. The mesh goes into build-view/mesh
-# only when the importer accepts the model, and the viewer is rebuilt around it, so that only
-# the embedding and the link are redone.
+# left without its value cannot take the folder for it. The mesh goes into
+# build-view/imported-mesh (build-view/mesh is the build's folder of mesh/) only when the importer
+# accepts the model, and the viewer is rebuilt around it, so that only the embedding and the link
+# are redone.
 view_model() {
     local importer="$import_build/tools/import/meshalon-import" arguments=("$@")
-    local mesh="$view_build/mesh" before after made_view_build argument
+    local mesh="$view_build/imported-mesh" vertices before after made_view_build argument
     if [ $# -eq 0 ]; then
         echo "$(usage view | head -n 1); try '$0 view --help'" >&2
         exit 2
@@ -347,13 +350,16 @@ view_model() {
         [ "$argument" = -- ] && break
     done
     [ "$argument" = -- ] || arguments+=(--)
-    before="$(stat -c %i "$mesh/face-vertices.txt" 2>/dev/null || true)"
+    # Each pair the importer puts in place is a new file, wherever the name leads.
+    vertices="$mesh/$(sed -n 's/^ *static constexpr const char\* vertexName = "\(.*\)";$/\1/p' \
+        "$root/mesh/MeshFiles.h")"
+    before="$(stat -L -c %i "$vertices" 2>/dev/null || true)"
     # The importer leaves the mesh folder as it was when it refuses, and so does one that ends
     # well without importing: neither starts a viewer, and a build folder this call made for
     # it goes too, so that the next call starts clean.
     local status=0
     "$importer" "${arguments[@]}" "$mesh" || status=$?
-    after="$(stat -c %i "$mesh/face-vertices.txt" 2>/dev/null || true)"
+    after="$(stat -L -c %i "$vertices" 2>/dev/null || true)"
     if [ $status -ne 0 ] || [ "$before" = "$after" ]; then
         [ -n "$made_view_build" ] && rm -rf "$view_build"
         exit $status

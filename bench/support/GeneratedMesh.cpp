@@ -55,16 +55,16 @@ bool GeneratedMesh::write(const QString& folder, int vertexCount) {
     }
     const QDir into(folder);
     return into.mkpath(".") &&
-           meshtext::writeVerticesFile(into.filePath("face-vertices.txt").toStdString(), points) &&
-           meshtext::writeTrianglesFile(into.filePath("face-index.txt").toStdString(), triangles);
+           meshtext::writeVerticesFile(into.filePath(meshtext::vertexFileName).toStdString(), points) &&
+           meshtext::writeTrianglesFile(into.filePath(meshtext::indexFileName).toStdString(), triangles);
 }
 
 QString GeneratedMesh::vertexPath() const {
-    return folder.filePath("face-vertices.txt");
+    return folder.filePath(meshtext::vertexFileName);
 }
 
 QString GeneratedMesh::indexPath() const {
-    return folder.filePath("face-index.txt");
+    return folder.filePath(meshtext::indexFileName);
 }
 
 std::int64_t GeneratedMesh::bytes() const {

@@ -1,11 +1,15 @@
-// headgen: writes the built-in head mesh, face-vertices.txt and face-index.txt, into a folder.
+// headgen: writes the built-in head mesh into a folder, as the pair that mesh/MeshFiles.h names.
 //   headgen <folder>
+// The two files are written one after the other, each in place: the folder is data/, which git
+// keeps, so git is what undoes a run cut short (git checkout data/), as running it again does.
 
 #include "tools/headgen/HeadMesh.h"
-#include "tools/pairwriter/MeshPairWriter.h"
-#include "tools/process/StopSignals.h"
+#include "tools/meshtext/MeshText.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -14,33 +18,27 @@ int main(int argc, char* argv[]) {
         std::cerr << "usage: headgen <output folder>\n";
         return 2;
     }
-    const std::string folder = argv[1];
+    const std::filesystem::path folder = argv[1];
     try {
         const headgen::HeadMesh mesh = headgen::buildHeadMesh();
-        // Both files or neither, so a failed or stopped run never leaves a mismatched pair in
-        // data/.
-        const process::StopSignals signals;
-        const pairwriter::PairWriteResult result =
-            pairwriter::MeshPairWriter(pairwriter::FileSystem::system(),
-                                       process::StopSignals::pending)
-                .write(folder, mesh.points, mesh.triangles);
-        switch (result.status) {
-        case pairwriter::PairWriteResult::Status::written:
-            break;
-        case pairwriter::PairWriteResult::Status::failed:
-            std::cerr << "headgen: " << result.path << ": " << result.reason << "\n";
+        std::filesystem::create_directories(folder);
+        const auto cannotWrite = [](const std::filesystem::path& path) {
+            std::cerr << "headgen: " << path.string() << ": cannot write: "
+                      << (errno ? std::strerror(errno) : "unknown reason") << "\n";
             return 1;
-        case pairwriter::PairWriteResult::Status::stopped:
-            std::cerr << "headgen: " << folder << ": stopped by "
-                      << process::StopSignals::nameOf(result.signal)
-                      << (result.newPairInPlace ? " after the new pair was in place\n"
-                                                : "; the folder is as it was\n");
-            process::StopSignals::endByPendingSignal();
-        }
+        };
+        const std::filesystem::path vertices = folder / meshtext::vertexFileName;
+        errno = 0;
+        if (!meshtext::writeVerticesFile(vertices, mesh.points))
+            return cannotWrite(vertices);
+        const std::filesystem::path index = folder / meshtext::indexFileName;
+        errno = 0;
+        if (!meshtext::writeTrianglesFile(index, mesh.triangles))
+            return cannotWrite(index);
         std::cout << mesh.points.size() << " vertices, " << mesh.triangles.size()
-                  << " triangles written to " << folder << "\n";
+                  << " triangles written to " << folder.string() << "\n";
     } catch (const std::exception& error) {
-        std::cerr << error.what() << "\n";
+        std::cerr << "headgen: " << error.what() << "\n";
         return 1;
     }
     return 0;

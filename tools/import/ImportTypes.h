@@ -170,7 +170,6 @@ struct ImportedMesh {
 // The new pair is in place.
 struct Imported {
     ImportedMesh imported;
-    pairwriter::EarlierReplacement earlier = pairwriter::EarlierReplacement::none;
 };
 
 // The pair could not be written: writing says where and why.
@@ -178,12 +177,11 @@ struct WriteFailed {
     pairwriter::PairWriteResult writing;
 };
 
-// A signal asked to stop, while reading or while writing: newPairInPlace says which pair the
-// folder holds.
+// A signal asked to stop, while reading or while writing: writing says which pair the folder
+// holds, and what the write left (nothing, when the stop came while reading).
 struct ImportStopped {
     int signal = 0;
-    bool newPairInPlace = false;
-    pairwriter::EarlierReplacement earlier = pairwriter::EarlierReplacement::none;
+    pairwriter::PairWriteResult writing;
 };
 
 struct ImportOutcome {

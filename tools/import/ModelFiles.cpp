@@ -1,5 +1,6 @@
 #include "tools/import/ModelFiles.h"
 
+#include "tools/import/Confinement.h"
 #include "tools/import/ReadingChild.h"
 
 #include <assimp/DefaultIOStream.h>
@@ -46,18 +47,16 @@ private:
 };
 
 bool refusedAsOutside(int error) {
-    // EXDEV: out of the folder; ELOOP: a link to /proc's kind, or any link on the walk.
+    // EXDEV: out of the folder; ELOOP: a link to /proc's kind.
     return error == EXDEV || error == ELOOP;
 }
 
+// openat2 beneath folder; ENOSYS where the kernel has none.
 int openBeneath(int folder, const std::string& relative, int flags) {
     open_how how{};
     how.flags = std::uint64_t(flags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const long opened = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
-    if (opened < 0 && errno == ENOSYS)
-        return openWithoutLinks(folder, relative, flags);
-    return int(opened);
+    return int(::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how));
 }
 
 // The part of an absolute path below folder, or nothing when it is not below it; "." and empty
@@ -80,52 +79,19 @@ bool belowFolder(const fs::path& path, const fs::path& folder, std::string& rela
 
 } // namespace
 
-int openWithoutLinks(int folder, const std::string& relative, int flags) {
-    std::vector<std::string> parts;
-    for (const fs::path& part : fs::path(relative)) {
-        if (part == "..") {
-            errno = EXDEV;
-            return -1;
-        }
-        if (part != "." && !part.empty() && part != "/")
-            parts.push_back(part.string());
-    }
-    if (fs::path(relative).is_absolute()) {
-        errno = EXDEV;
-        return -1;
-    }
-    if (parts.empty())
-        parts.push_back(".");
-    int at = folder;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        const int next =
-            ::openat(at, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        int error = errno;
-        // A link fails as not a folder: said as a link.
-        struct stat link {};
-        if (next < 0 && error == ENOTDIR &&
-            ::fstatat(at, parts[i].c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(link.st_mode))
-            error = ELOOP;
-        if (at != folder)
-            ::close(at);
-        if (next < 0) {
-            errno = error;
-            return -1;
-        }
-        at = next;
-    }
-    const int opened = ::openat(at, parts.back().c_str(), flags | O_NOFOLLOW);
-    const int error = errno;
-    if (at != folder)
-        ::close(at);
-    errno = error;
-    return opened;
+ModelFiles::NameCheck ModelFiles::nameCheckHere() {
+    if (confined())
+        return NameCheck::policy;
+    const int probe = openBeneath(AT_FDCWD, ".", O_PATH | O_CLOEXEC);
+    if (probe >= 0)
+        ::close(probe);
+    return probe < 0 && errno == ENOSYS ? NameCheck::inFolderOnly : NameCheck::beneath;
 }
 
-ModelFiles::ModelFiles(const std::string& modelPath, bool allowOutside)
+ModelFiles::ModelFiles(const std::string& modelPath, bool allowOutside, NameCheck check)
     : folder(fs::path(modelPath).parent_path().string())
-    , allowOutside(allowOutside) {
+    , allowOutside(allowOutside)
+    , check(check) {
     if (folder.empty())
         folder = ".";
     folderDescriptor = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -136,33 +102,60 @@ ModelFiles::~ModelFiles() {
         ::close(folderDescriptor);
 }
 
+// Opened inside the folder by the check this process has: -1 and EXDEV for a name that leads
+// out, ENOSYS for one that cannot be checked.
+int ModelFiles::openInside(const char* path, int flags) const {
+    const fs::path name(path);
+    std::string relative = path;
+    if (check == NameCheck::policy) {
+        const int opened = ::openat(folderDescriptor, path, flags);
+        if (opened >= 0 || errno != EACCES)
+            return opened;
+        // The policy refuses as a file's own permissions do: told apart by where the name leads.
+        std::error_code error;
+        const fs::path target = fs::weakly_canonical(fs::path(folder) / name, error);
+        errno = !error && !belowFolder(target, folder, relative) ? EXDEV : EACCES;
+        return -1;
+    }
+    if (name.is_absolute() && !belowFolder(name, folder, relative)) {
+        errno = EXDEV;
+        return -1;
+    }
+    if (check == NameCheck::beneath)
+        return openBeneath(folderDescriptor, relative, flags);
+    // One name in the folder itself, not followed if it is a link, cannot lead out; where any
+    // other leads is not known, but for one that goes up and out as it is spelled.
+    const bool up = *fs::path(relative).lexically_normal().begin() == "..";
+    errno = up ? EXDEV : ENOSYS;
+    if (up || relative.find('/') != std::string::npos)
+        return -1;
+    const int opened = ::openat(folderDescriptor, relative.c_str(), flags | O_NOFOLLOW);
+    if (opened < 0 && errno == ELOOP)
+        errno = ENOSYS;
+    return opened;
+}
+
 int ModelFiles::openNamed(const char* path) const {
     // Without blocking: a FIFO named by a model must not hold the reader.
     constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    const fs::path name(path);
-    int opened = -1;
-    if (allowOutside) {
-        opened = ::openat(folderDescriptor, path, flags);
-    } else {
-        std::string relative = path;
-        if (name.is_absolute() && !belowFolder(name, folder, relative))
-            errno = EXDEV;
-        else
-            opened = openBeneath(folderDescriptor, relative, flags);
-        if (opened < 0 && refusedAsOutside(errno)) {
-            const int error = errno;
-            // Once, however the reader spells it; among those left out only if it is there
-            // (readers try names that are not).
-            const std::string plain = (fs::path(folder) / name).lexically_normal();
-            if (std::find(refused.begin(), refused.end(), plain) == refused.end()) {
-                refused.push_back(plain);
-                struct stat there {};
-                if (::fstatat(folderDescriptor, path, &there, 0) == 0)
-                    outside.push_back(plain);
-            }
-            errno = error;
-            return -1;
+    const int opened =
+        allowOutside ? ::openat(folderDescriptor, path, flags) : openInside(path, flags);
+    const int error = errno;
+    if (opened < 0 && !allowOutside && (refusedAsOutside(error) || error == ENOSYS)) {
+        // Once, however the reader spells it; among those left out only if it is there
+        // (readers try names that are not); one that cannot be checked only if it is there.
+        std::vector<std::string>& names = error == ENOSYS ? unchecked : refused;
+        const std::string plain = (fs::path(folder) / path).lexically_normal();
+        struct stat there {};
+        const bool isThere = ::fstatat(folderDescriptor, path, &there, 0) == 0;
+        if (std::find(names.begin(), names.end(), plain) == names.end() &&
+            (isThere || error != ENOSYS)) {
+            names.push_back(plain);
+            if (isThere && error != ENOSYS)
+                outside.push_back(plain);
         }
+        errno = error;
+        return -1;
     }
     if (opened < 0)
         return -1;
@@ -212,6 +205,10 @@ void ModelFiles::Close(Assimp::IOStream* file) {
 }
 
 std::string ModelFiles::refusal() const {
+    if (!unchecked.empty())
+        return "names " + unchecked.front() +
+               ", which this system cannot keep inside the model's " + "folder " + folder +
+               " (it has neither Landlock nor openat2; --allow-outside lets it read that)";
     if (refused.empty())
         return "";
     return "names " + refused.front() + ", outside the model's folder " + folder +

@@ -82,7 +82,7 @@ ImportOutcome importIntoFolder(const std::string& modelPath, const std::string& 
         return outcome;
     }
     if (auto* stop = std::get_if<ReadStopped>(&reading.end)) {
-        outcome.end = ImportStopped{stop->signal};
+        outcome.end = ImportStopped{stop->signal, {}};
         return outcome;
     }
     if (auto* failure = std::get_if<ReaderFailure>(&reading.end)) {
@@ -106,14 +106,13 @@ ImportOutcome importIntoFolder(const std::string& modelPath, const std::string& 
             .write(outputFolder, mesh.vertices, mesh.triangles);
     switch (writing.status) {
     case pairwriter::PairWriteResult::Status::written:
-        imported.earlier = writing.earlier;
         outcome.end = std::move(imported);
         break;
     case pairwriter::PairWriteResult::Status::failed:
         outcome.end = WriteFailed{std::move(writing)};
         break;
     case pairwriter::PairWriteResult::Status::stopped:
-        outcome.end = ImportStopped{writing.signal, writing.newPairInPlace, writing.earlier};
+        outcome.end = ImportStopped{writing.signal, std::move(writing)};
         break;
     }
     return outcome;

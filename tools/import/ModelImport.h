@@ -34,8 +34,9 @@ ImportedMesh importInProcess(const std::string& modelPath, const ImportOptions& 
 
 // The import as meshalon-import does it, bounded: the model read and merged in a child process
 // within options.bounds (see readInChild), then turned, centred and scaled here and written into
-// outputFolder as a pair, both files or neither (see MeshPairWriter). Only this process
-// writes. stopSignal is asked between the steps; a signal other than 0 stops the import.
+// outputFolder as a pair whose names give the old pair or the new one, whole (see
+// MeshPairWriter). Only this process writes. stopSignal is asked between the steps; a signal other
+// than 0 stops the import.
 ImportOutcome importIntoFolder(const std::string& modelPath, const std::string& outputFolder,
                                const ImportOptions& options = {},
                                const std::function<int()>& stopSignal = {},

@@ -136,8 +136,10 @@ const aiScene& ModelReader::read(const std::string& path) {
     auto* files = new ModelFiles(resolved, allowOutside);
     importer.SetIOHandler(files);
     const aiScene* scene = importer.ReadFile(resolved, 0);
-    // Whatever the reader made of the files it could not open: without geometry, the refusal.
-    if (!files->refusal().empty() && (scene == nullptr || !hasFaces(*scene)))
+    // Whatever the reader made of the files it could not open: without geometry, the refusal;
+    // a file that could not be kept inside, whatever it is for.
+    if (files->refusedUnchecked() ||
+        (!files->refusal().empty() && (scene == nullptr || !hasFaces(*scene))))
         throw ImportError(files->refusal(), path);
     outside = files->leftOut();
     if (scene == nullptr)

@@ -106,8 +106,7 @@ Ending OutcomeReport::operator()(const Imported& end) const {
                           counted(imported.mesh.triangles.size(), "triangle") + "; bounding box " +
                           point(imported.sourceBox.min) + " to " + point(imported.sourceBox.max) +
                           ", written as " + point(box.min) + " to " + point(box.max) +
-                          fitted(fit, box) + leftOutNote(imported.leftOut) +
-                          earlierNote(end.earlier)) +
+                          fitted(fit, box) + leftOutNote(imported.leftOut)) +
                       "\n",
                   true, exitStatus::imported};
 }
@@ -133,23 +132,21 @@ Ending OutcomeReport::operator()(const ReaderFailure& end) const {
 
 Ending OutcomeReport::operator()(const WriteFailed& end) const {
     const pairwriter::PairWriteResult& writing = end.writing;
-    std::string state = leftAsItWas();
-    if (writing.leftUnfinished)
-        state = "; the replacement in " + output +
-                " is left unfinished, and the next import into it finishes it";
-    else if (writing.newPairInPlace)
-        state = "; the new pair is in place, but perhaps not yet on the disk";
-    return onStandardError(writing.path, writing.reason + state + earlierNote(writing.earlier),
+    return onStandardError(writing.path,
+                           writing.reason +
+                               (writing.newPairInPlace
+                                    ? "; the new pair is in place, but perhaps not yet on the disk"
+                                    : whatIsLeft(writing)),
                            exitStatus::notWritten);
 }
 
 Ending OutcomeReport::operator()(const ImportStopped& end) const {
-    Ending ending = onStandardError(
-        output,
-        "stopped by " + signalText(end.signal) +
-            (end.newPairInPlace ? " after the new pair was put in place" : leftAsItWas()) +
-            earlierNote(end.earlier),
-        128 + end.signal);
+    Ending ending =
+        onStandardError(output,
+                        "stopped by " + signalText(end.signal) +
+                            (end.writing.newPairInPlace ? " after the new pair was put in place"
+                                                        : whatIsLeft(end.writing)),
+                        128 + end.signal);
     ending.signal = end.signal;
     return ending;
 }
@@ -189,17 +186,16 @@ std::string OutcomeReport::failureText(const ReaderNotStarted& failure) {
     return failure.reason;
 }
 
-// What an earlier, interrupted run into the folder left, and what became of it.
-std::string OutcomeReport::earlierNote(pairwriter::EarlierReplacement earlier) const {
-    switch (earlier) {
-    case pairwriter::EarlierReplacement::finished:
-        return "; an interrupted replacement in " + output + " was finished first";
-    case pairwriter::EarlierReplacement::undone:
-        return "; an interrupted replacement in " + output + " was undone first";
-    case pairwriter::EarlierReplacement::none:
-        break;
-    }
-    return "";
+// A write that did not get the new pair in place: the folder's names give the old one, and the
+// write took back what it made, or names what it could not.
+std::string OutcomeReport::whatIsLeft(const pairwriter::PairWriteResult& writing) const {
+    std::string left;
+    for (const std::string& path : writing.leftBehind)
+        left += (left.empty() ? "" : ", ") + path;
+    if (writing.adopted)
+        return "; " + output + " gives its old pair as before, now from a folder of its own" +
+               (left.empty() ? "" : "; left in it, as it could not be removed: " + left);
+    return leftAsItWas() + (left.empty() ? "" : ", but for what could not be removed: " + left);
 }
 
 std::string OutcomeReport::leftAsItWas() const {

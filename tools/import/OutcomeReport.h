@@ -57,7 +57,7 @@ public:
 
 private:
     Ending onStandardError(const std::string& about, const std::string& what, int status) const;
-    std::string earlierNote(pairwriter::EarlierReplacement earlier) const;
+    std::string whatIsLeft(const pairwriter::PairWriteResult& writing) const;
     std::string leftAsItWas() const;
 
     const std::string programName;

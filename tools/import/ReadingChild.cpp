@@ -1,11 +1,14 @@
 #include "tools/import/ReadingChild.h"
 
+#include "tools/import/Confinement.h"
 #include "tools/import/ReaderWire.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <new>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -108,20 +111,25 @@ void bind(std::uint64_t) {}
 
 #else
 
+// /proc/self/status, opened by start(): the child reads it again once confined to the model's
+// folder, where it could not open it.
+int statusFile = -1;
+
 // A field of /proc/self/status in bytes ("VmData:"), or 0.
 std::uint64_t statusBytes(const char* field) {
-    std::FILE* status = std::fopen("/proc/self/status", "re");
-    if (status == nullptr)
+    char text[8192];
+    const ssize_t size = statusFile < 0 ? -1 : ::pread(statusFile, text, sizeof text - 1, 0);
+    if (size <= 0)
         return 0;
-    char line[256];
+    text[size] = '\0';
     unsigned long long kilobytes = 0;
     const std::size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status) != nullptr)
+    for (const char* line = text; line != nullptr && *line != '\0';
+         line = std::strchr(line, '\n') ? std::strchr(line, '\n') + 1 : nullptr)
         if (std::strncmp(line, field, length) == 0) {
             std::sscanf(line + length, "%llu", &kilobytes);
             break;
         }
-    std::fclose(status);
     return kilobytes * 1024;
 }
 
@@ -155,6 +163,8 @@ void MemoryBudget::start(const ReadBounds& readBounds, Exceeded exceeded) {
     mostHeld = 0;
     __sanitizer_install_malloc_and_free_hooks(allocated, freed);
 #else
+    if (statusFile < 0)
+        statusFile = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     dataAtStart = statusBytes("VmData:");
     addressSpaceAtStart = statusBytes("VmSize:");
     rlimit data{};
@@ -274,6 +284,14 @@ void dieAsAnyProcess(pid_t parent) {
         ::_exit(1);
 }
 
+// The folder the model's files are read from, as ModelReader resolves it; empty when there is
+// none, and then nothing is read.
+std::string modelFolder(const std::string& modelPath) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(modelPath, error);
+    return error ? std::string() : resolved.parent_path().string();
+}
+
 } // namespace
 
 void runReadingChild(int toParent, pid_t parent, const ReadBounds& bounds, ChildRead read,
@@ -281,6 +299,7 @@ void runReadingChild(int toParent, pid_t parent, const ReadBounds& bounds, Child
     channel = toParent;
     dieAsAnyProcess(parent);
     MemoryBudget::start(bounds, memoryExceeded);
+    confineToFolder(modelFolder(request.modelPath), request.allowOutside);
     try {
         const Progress progress =
             tellProgress

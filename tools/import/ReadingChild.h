@@ -103,8 +103,8 @@ struct ReadRequest {
 using ChildRead = ReadMesh (*)(const ReadRequest& request, const Progress& progress);
 
 // The reading child, from fork on: dies as any process does, holds its memory within bounds
-// (MemoryBudget), does read and sends its end to the parent over channel (see ReaderWire).
-// Never returns.
+// (MemoryBudget), confines itself to reading the model's folder (confineToFolder), does read and
+// sends its end to the parent over channel (see ReaderWire). Never returns.
 [[noreturn]] void runReadingChild(int channel, pid_t parent, const ReadBounds& bounds,
                                   ChildRead read, const ReadRequest& request, bool tellProgress);
 

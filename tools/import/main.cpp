@@ -83,8 +83,11 @@ int endWith(const OutcomeReport& report, const Ending& ending) {
     }
     const int failure = writeWhole(STDOUT_FILENO, ending.line);
     // A closed standard output makes SIGPIPE, a request to stop like the others.
-    if (const int signal = process::StopSignals::pending(); signal != 0)
-        return endWith(report, report(ImportStopped{signal, true}));
+    if (const int signal = process::StopSignals::pending(); signal != 0) {
+        ImportStopped stopped{signal, {}};
+        stopped.writing.newPairInPlace = true;
+        return endWith(report, report(stopped));
+    }
     if (failure != 0)
         return endWith(report, report.lineLost(failure));
     // A progress line lost on the way: the pair is in place, but not all was said.

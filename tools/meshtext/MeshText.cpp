@@ -1,10 +1,12 @@
 #include "tools/meshtext/MeshText.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <ostream>
+#include <string_view>
 #include <system_error>
 
 namespace meshtext {
@@ -13,6 +15,9 @@ namespace {
 
 // Room for the longest six-digit general form, "-1.23457e-308".
 constexpr std::size_t coordinateRoom = 32;
+
+constexpr std::string_view vertexLineEnd = MeshFiles::vertexLineEnd;
+constexpr std::string_view indexLineEnd = MeshFiles::indexLineEnd;
 
 // Writes the coordinate at out and returns the end of what was written.
 char* putCoordinate(char* out, double value) {
@@ -40,37 +45,36 @@ std::string formatCoordinate(double value) {
 std::string vertexLine(const Point& point) {
     std::string line;
     appendVertexLine(line, point);
-    line.pop_back();
+    line.resize(line.size() - vertexLineEnd.size());
     return line;
 }
 
 std::string triangleLine(const Triangle& triangle) {
     std::string line;
     appendTriangleLine(line, triangle);
-    line.resize(line.size() - 2);
+    line.resize(line.size() - indexLineEnd.size());
     return line;
 }
 
 void appendVertexLine(std::string& text, const Point& point) {
-    std::array<char, 3 * coordinateRoom + 3> line{};
+    std::array<char, 3 * coordinateRoom + 2 + vertexLineEnd.size()> line{};
     char* end = putCoordinate(line.data(), point.x);
-    *end++ = ',';
+    *end++ = MeshFiles::separator;
     end = putCoordinate(end, point.y);
-    *end++ = ',';
+    *end++ = MeshFiles::separator;
     end = putCoordinate(end, point.z);
-    *end++ = '\n';
+    end = std::copy(vertexLineEnd.begin(), vertexLineEnd.end(), end);
     text.append(line.data(), end);
 }
 
 void appendTriangleLine(std::string& text, const Triangle& triangle) {
-    std::array<char, 3 * 10 + 4> line{};
+    std::array<char, 3 * 10 + 2 + indexLineEnd.size()> line{};
     char* end = putIndex(line.data(), triangle.a);
-    *end++ = ',';
+    *end++ = MeshFiles::separator;
     end = putIndex(end, triangle.b);
-    *end++ = ',';
+    *end++ = MeshFiles::separator;
     end = putIndex(end, triangle.c);
-    *end++ = '\r';
-    *end++ = '\n';
+    end = std::copy(indexLineEnd.begin(), indexLineEnd.end(), end);
     text.append(line.data(), end);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
-// The two text formats of a mesh: the vertex file ("x,y,z" lines, LF) and the index file
-// ("a,b,c" lines, CR LF). Every tool that writes mesh data goes through here so that all
-// of them produce byte-identical files for the same mesh. Qt-free on purpose.
+// The two text formats of a mesh: the vertex file ("x,y,z" lines) and the index file ("a,b,c"
+// lines), with the names, separator and line ends of mesh/MeshFiles.h. Every tool that writes
+// mesh data goes through here so that all of them produce byte-identical files for the same
+// mesh. Qt-free on purpose.
+
+#include "mesh/MeshFiles.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -11,8 +14,8 @@
 
 namespace meshtext {
 
-inline constexpr const char* vertexFileName = "face-vertices.txt";
-inline constexpr const char* indexFileName = "face-index.txt";
+inline constexpr const char* vertexFileName = MeshFiles::vertexName;
+inline constexpr const char* indexFileName = MeshFiles::indexName;
 
 struct Point {
     double x = 0.0;
@@ -35,12 +38,12 @@ std::string formatCoordinate(double value);
 std::string vertexLine(const Point& point);
 std::string triangleLine(const Triangle& triangle);
 
-// One line with its line end (LF for a vertex, CR LF for a triangle), added to text; for
+// One line with its line end (MeshFiles' vertexLineEnd or indexLineEnd), added to text; for
 // writers that fill a buffer of many lines.
 void appendVertexLine(std::string& text, const Point& point);
 void appendTriangleLine(std::string& text, const Triangle& triangle);
 
-// Whole files: vertex lines end in LF, triangle lines in CR LF, the last line included.
+// Whole files, the last line ended too.
 void writeVertices(std::ostream& out, const std::vector<Point>& points);
 void writeTriangles(std::ostream& out, const std::vector<Triangle>& triangles);
 

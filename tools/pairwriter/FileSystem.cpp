@@ -1,10 +1,7 @@
 #include "tools/pairwriter/FileSystem.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <cerrno>
+#include <filesystem>
 
 namespace pairwriter {
 
@@ -13,52 +10,23 @@ FileSystem& FileSystem::system() {
     return calls;
 }
 
-int FileSystem::createUnique(std::string& path) {
-    return ::mkostemp(path.data(), O_CLOEXEC);
-}
-
-int FileSystem::openFolder(const std::string& path) {
-    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-int FileSystem::makeFolder(const std::string& path, mode_t mode) {
-    return ::mkdir(path.c_str(), mode);
-}
-
-int FileSystem::lockFolder(int folder) {
-    return ::flock(folder, LOCK_EX);
-}
-
-ssize_t FileSystem::write(int file, const void* bytes, size_t count) {
-    return ::write(file, bytes, count);
-}
-
-int FileSystem::sync(int file) {
-    return ::fsync(file);
-}
-
-int FileSystem::close(int file) {
-    return ::close(file);
-}
-
-int FileSystem::changeMode(int file, mode_t mode) {
-    return ::fchmod(file, mode);
-}
-
-int FileSystem::changeOwner(int file, uid_t owner, gid_t group) {
-    return ::fchown(file, owner, group);
-}
-
-int FileSystem::rename(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str());
-}
-
-int FileSystem::remove(const std::string& path) {
-    return ::unlink(path.c_str());
-}
-
-int FileSystem::removeFolder(const std::string& path) {
-    return ::rmdir(path.c_str());
+int FileSystem::linkOrCopy(const std::string& from, const std::string& to) {
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != EXDEV && errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP)
+        return -1;
+    std::error_code error;
+    if (!std::filesystem::copy_file(from, to, error)) {
+        errno = error.value();
+        return -1;
+    }
+    const int copy = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+    const int synced = copy >= 0 ? ::fsync(copy) : -1;
+    const int reason = errno;
+    if (copy >= 0)
+        ::close(copy);
+    errno = reason;
+    return synced;
 }
 
 } // namespace pairwriter

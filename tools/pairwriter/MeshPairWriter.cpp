@@ -1,9 +1,8 @@
 #include "tools/pairwriter/MeshPairWriter.h"
 
-#include "tools/pairwriter/InterruptedReplacement.h"
+#include "tools/pairwriter/Generation.h"
 #include "tools/pairwriter/OutputFolder.h"
-#include "tools/pairwriter/PairCommit.h"
-#include "tools/pairwriter/ReplacementState.h"
+#include "tools/pairwriter/PairLayout.h"
 
 #include <optional>
 #include <utility>
@@ -12,27 +11,30 @@ namespace pairwriter {
 
 namespace {
 
+// The pair the names give now kept as a generation of its own and made current, so that the
+// names can become links one after the other and give the same pair throughout.
+bool adopt(Generation& kept, const PairNames& names) {
+    return kept.make(names.folder) && kept.take(meshtext::vertexFileName) &&
+           kept.take(meshtext::indexFileName) && kept.putInPlace();
+}
+
 // The steps of one write, in their order; false when one ends it (the result says how).
-bool replace(ReplacementState& state, OutputFolder& folder, PairCommit& commit,
+bool replace(OutputFolder& output, Generation& fresh, std::optional<Generation>& kept,
              const std::vector<meshtext::Point>& points,
              const std::vector<meshtext::Triangle>& triangles) {
-    if (!folder.reach() || !finishOrUndoInterrupted(state))
+    if (!output.reach())
         return false;
-    // Both looked at before either file is written: a folder in the way of the second must
+    sweep(output);
+    // Both names looked at before anything is written: a folder in the way of the second must
     // not leave the first replaced.
-    const std::optional<FilePermissions> vertexPermissions =
-        folder.permissionsFor(meshtext::vertexFileName);
-    if (!vertexPermissions)
+    const std::optional<PairNames> names = lookAtNames(output);
+    if (!names || !fresh.make(names->folder) || !fresh.write(points, triangles, *names))
         return false;
-    const std::optional<FilePermissions> indexPermissions =
-        folder.permissionsFor(meshtext::indexFileName);
-    if (!indexPermissions)
+    if (names->adopt && !adopt(kept.emplace(output, Generation::Pair::kept), *names))
         return false;
-    if (!commit.writeVertexFile(points, *vertexPermissions) ||
-        !commit.writeIndexFile(triangles, *indexPermissions) || !commit.putJournalInPlace())
+    if (!fresh.linkNames(*names) || !fresh.putInPlace())
         return false;
-    commit.finish();
-    folder.close();
+    output.close();
     return true;
 }
 
@@ -49,21 +51,21 @@ PairWriteResult MeshPairWriter::write(const std::string& folder,
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    ReplacementState state(files, stopSignal, path);
+    PairWriteResult result;
     {
-        // Declared in this order so that, short of the journal, the temporary files go
-        // before the folders made for them.
-        OutputFolder outputFolder(state);
-        PairCommit commit(state);
+        // Declared in this order so that, short of the new pair in place, what was made in the
+        // folder goes before the folders made for it.
+        OutputFolder output(files, stopSignal, path, result);
+        Generation fresh(output, Generation::Pair::fresh);
+        std::optional<Generation> kept;
         // The last step: a signal after this is the caller's to see.
-        if (replace(state, outputFolder, commit, points, triangles) &&
-            state.result.status == PairWriteResult::Status::written && stopSignal &&
-            stopSignal() != 0) {
-            state.result.status = PairWriteResult::Status::stopped;
-            state.result.signal = stopSignal();
+        if (replace(output, fresh, kept, points, triangles) &&
+            result.status == PairWriteResult::Status::written && stopSignal && stopSignal() != 0) {
+            result.status = PairWriteResult::Status::stopped;
+            result.signal = stopSignal();
         }
     }
-    return state.result;
+    return result;
 }
 
 } // namespace pairwriter

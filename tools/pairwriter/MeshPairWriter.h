@@ -9,13 +9,6 @@
 
 namespace pairwriter {
 
-// What became of a replacement that an earlier writer left unfinished in the folder.
-enum class EarlierReplacement {
-    none,     // there was none
-    finished, // it had got as far as its journal: its new pair was put in place now
-    undone,   // it had not: its unfinished files were removed, and its old pair stayed
-};
-
 struct PairWriteResult {
     enum class Status {
         written, // the new pair is in place
@@ -23,27 +16,27 @@ struct PairWriteResult {
         stopped, // a signal asked for it; see newPairInPlace
     };
     Status status = Status::written;
-    // Whether the folder holds the new pair. A stop or failure before the journal was in
-    // place leaves the old pair as it was; one after it is finished all the same.
+    // Whether the folder's names give the new pair; otherwise they give the old one.
     bool newPairInPlace = false;
-    // A failure after the journal was in place: the folder holds an interrupted
-    // replacement, which the next writer into it finishes.
-    bool leftUnfinished = false;
+    // Not in place: the folder's files of their own, as an earlier version wrote them, were
+    // made a generation first (see PairLayout.h), which they stay, the same pair.
+    bool adopted = false;
+    // Not in place: what the write made and could not remove again, "path (reason)"; the next
+    // write into the folder removes what is inside it.
+    std::vector<std::string> leftBehind;
     int signal = 0;     // stopped: the signal that asked for it
     std::string path;   // failed: the file or folder at fault
     std::string reason; // failed: "cannot write: No space left on device"
-    EarlierReplacement earlier = EarlierReplacement::none;
 };
 
-// Writes the vertex and index files of one mesh into a folder so that, whatever happens,
-// the folder holds either the old pair or the new one: both new files are written beside
-// their final names and flushed to the disk, then a journal naming them is put in place,
-// then both are renamed over the old ones and the journal goes. A writer that dies between
-// the renames leaves the journal, and the next one into that folder finishes its work first;
-// one that dies before leaves only unfinished temporary files, which the next one removes.
-// Replaced files keep their permissions (and, where allowed, their owner). The folder is
-// created with its parents if missing, and removed again if the first write into it fails.
-// Writers into the same folder take turns, also into one that none of them found.
+// Writes the vertex and index files of one mesh into a folder so that, whatever happens (a
+// failure, a signal, a kill, a power failure), the folder's two names give either the old pair
+// or the new one: the new pair is written into a folder of its own, flushed to the disk, and
+// made current by renaming one link (see PairLayout.h). There is nothing to recover: what a
+// write cut short leaves is removed by the next. Replaced files keep their permissions (and,
+// where allowed, their owner). The folder is created with its parents if missing, and removed
+// again if the first write into it does not get the pair in place. Writers into the same folder
+// take turns, also into one that none of them found.
 class MeshPairWriter {
 public:
     // stopSignal is asked between the steps; a signal number other than 0 stops the writer

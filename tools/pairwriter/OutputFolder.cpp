@@ -1,20 +1,15 @@
 #include "tools/pairwriter/OutputFolder.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pairwriter {
 
 namespace {
-
-mode_t currentUmask() {
-    // The only way to read it is to set it; put it straight back.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
 
 std::string parentOf(const std::string& path) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -28,21 +23,69 @@ bool isFolder(const std::string& path) {
 
 } // namespace
 
-OutputFolder::OutputFolder(ReplacementState& state)
-    : state(state) {}
+std::string reasonOf(int error) {
+    return error ? std::strerror(error) : "unknown reason";
+}
+
+std::string systemReason() {
+    return reasonOf(errno);
+}
+
+OutputFolder::OutputFolder(FileSystem& files, const std::function<int()>& stopSignal,
+                           std::string path, PairWriteResult& result)
+    : files(files)
+    , path(std::move(path))
+    , result(result)
+    , stopSignal(stopSignal) {}
 
 OutputFolder::~OutputFolder() {
     // Deepest first, and only while empty: a writer waiting for the lock may be in one.
-    if (!state.committed)
-        for (auto path = created.rbegin(); path != created.rend(); ++path)
-            state.files.removeFolder(*path);
+    if (!committed)
+        for (auto made = created.rbegin(); made != created.rend(); ++made)
+            takeBack(*made, true);
     close();
 }
 
 void OutputFolder::close() {
-    if (state.folderDescriptor >= 0)
-        state.files.close(state.folderDescriptor);
-    state.folderDescriptor = -1;
+    if (descriptor >= 0)
+        files.close(descriptor);
+    descriptor = -1;
+}
+
+bool OutputFolder::fail(const std::string& at, const std::string& reason) {
+    result.status = PairWriteResult::Status::failed;
+    result.path = at;
+    result.reason = reason;
+    return false;
+}
+
+bool OutputFolder::stopAsked() {
+    const int signal = committed || !stopSignal ? 0 : stopSignal();
+    if (signal != 0) {
+        result.status = PairWriteResult::Status::stopped;
+        result.signal = signal;
+    }
+    return signal != 0;
+}
+
+bool OutputFolder::sync(const std::string& folder) {
+    // Any other folder is opened for this alone; its failure is the reason given.
+    errno = 0;
+    const int opened = folder == path ? descriptor : files.openFolder(folder);
+    const bool synced = opened >= 0 && files.sync(opened) == 0;
+    const int error = errno;
+    if (folder != path && opened >= 0)
+        files.close(opened);
+    return synced || fail(folder, "cannot flush the folder to the disk: " + reasonOf(error));
+}
+
+void OutputFolder::takeBack(const std::string& made, bool isFolder) {
+    errno = 0;
+    if ((isFolder ? files.removeFolder(made) : files.remove(made)) == 0 || errno == ENOENT)
+        return;
+    // A folder that is not empty holds what is named already, or another writer's pair.
+    if (!isFolder || (errno != ENOTEMPTY && errno != EEXIST))
+        result.leftBehind.push_back(made + " (" + systemReason() + ")");
 }
 
 // One that made the folder (or a parent) and then stops removes it again, perhaps under
@@ -55,39 +98,39 @@ bool OutputFolder::reach() {
         if (step != Step::again)
             return step == Step::done;
     }
-    return state.fail(state.folder, "cannot create the folder: other writers keep removing it");
+    return fail(path, "cannot create the folder: other writers keep removing it");
 }
 
 // The folder and any missing parents; each new one is flushed into its parent. A folder
 // that another writer makes at the same time is as good as one made here.
 OutputFolder::Step OutputFolder::makeFolder() {
     std::vector<std::string> missing;
-    for (std::string path = state.folder;; path = parentOf(path)) {
+    for (std::string folder = path;; folder = parentOf(folder)) {
         struct stat status = {};
-        if (::stat(path.c_str(), &status) == 0) {
+        if (::stat(folder.c_str(), &status) == 0) {
             if (!S_ISDIR(status.st_mode))
-                return failed(path, "is not a folder");
+                return failed(folder, "is not a folder");
             break;
         }
         if (errno != ENOENT)
-            return failed(path, "cannot create the folder: " + systemReason());
-        missing.push_back(path);
+            return failed(folder, "cannot create the folder: " + systemReason());
+        missing.push_back(folder);
     }
-    for (auto path = missing.rbegin(); path != missing.rend(); ++path) {
-        if (state.stopAsked())
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+        if (stopAsked())
             return Step::failed;
         errno = 0;
-        if (state.files.makeFolder(*path, 0777) != 0) {
+        if (files.makeFolder(*folder, 0777) != 0) {
             const int error = errno;
-            if (error == EEXIST && isFolder(*path))
+            if (error == EEXIST && isFolder(*folder))
                 continue;
             // The parent made a moment ago is gone again: another writer removed it.
-            if (error == ENOENT && !isFolder(parentOf(*path)))
+            if (error == ENOENT && !isFolder(parentOf(*folder)))
                 return Step::again;
-            return failed(*path, "cannot create the folder: " + reasonOf(error));
+            return failed(*folder, "cannot create the folder: " + reasonOf(error));
         }
-        created.push_back(*path);
-        if (!state.syncFolder(parentOf(*path)))
+        created.push_back(*folder);
+        if (!sync(parentOf(*folder)))
             return Step::failed;
     }
     return Step::done;
@@ -95,49 +138,29 @@ OutputFolder::Step OutputFolder::makeFolder() {
 
 OutputFolder::Step OutputFolder::openAndLock() {
     errno = 0;
-    state.folderDescriptor = state.files.openFolder(state.folder);
-    if (state.folderDescriptor < 0)
+    descriptor = files.openFolder(path);
+    if (descriptor < 0)
         return errno == ENOENT ? Step::again
-                               : failed(state.folder, "cannot open the folder: " + systemReason());
+                               : failed(path, "cannot open the folder: " + systemReason());
     // Where the file system has no locks, writers are on their own, as before.
-    while (state.files.lockFolder(state.folderDescriptor) != 0 && errno == EINTR)
-        if (state.stopAsked())
+    while (files.lockFolder(descriptor) != 0 && errno == EINTR)
+        if (stopAsked())
             return Step::failed;
-    if (state.stopAsked())
+    if (stopAsked())
         return Step::failed;
     // The folder locked must still be the one at its path.
     struct stat locked = {};
     struct stat named = {};
-    if (::fstat(state.folderDescriptor, &locked) == 0 &&
-        ::stat(state.folder.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
-        locked.st_ino == named.st_ino)
+    if (::fstat(descriptor, &locked) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
         return Step::done;
     close();
     return Step::again;
 }
 
-OutputFolder::Step OutputFolder::failed(const std::string& path, const std::string& reason) {
-    state.fail(path, reason);
+OutputFolder::Step OutputFolder::failed(const std::string& at, const std::string& reason) {
+    fail(at, reason);
     return Step::failed;
-}
-
-std::optional<FilePermissions> OutputFolder::permissionsFor(const std::string& name) {
-    const std::string path = state.inFolder(name);
-    struct stat status = {};
-    if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        state.fail(path, "is a folder, in the way of the file");
-        return std::nullopt;
-    }
-    FilePermissions permissions;
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        permissions.mode = status.st_mode & 07777;
-        permissions.owned = status.st_uid != ::geteuid() || status.st_gid != ::getegid();
-        permissions.owner = status.st_uid;
-        permissions.group = status.st_gid;
-    } else {
-        permissions.mode = 0666 & ~currentUmask();
-    }
-    return permissions;
 }
 
 } // namespace pairwriter

@@ -1,42 +1,50 @@
 #pragma once
 
-#include "tools/pairwriter/ReplacementState.h"
+#include "tools/pairwriter/FileSystem.h"
+#include "tools/pairwriter/MeshPairWriter.h"
 
-#include <optional>
+#include <functional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace pairwriter {
 
-// How a file that is replaced was set up, for its successor.
-struct FilePermissions {
-    mode_t mode = 0;
-    bool owned = false; // owner and group below are the old file's
-    uid_t owner = 0;
-    gid_t group = 0;
-};
-
-// The folder a replacement writes into: made with any missing parents, opened and locked, and
-// what each file in it is to be like. Writers into the same folder take turns. The folders made
-// here are removed again, where still empty, unless the replacement got as far as its journal.
+// The folder one write goes into, and what the parts of the write share: the calls, the stop
+// signal, the folder (made with any missing parents, opened and locked, so that writers into it
+// take turns), whether the new pair is current, and the result each part adds to, which outlives
+// them all. The folders made here are removed again, where empty, unless the new pair got in
+// place.
 class OutputFolder {
 public:
-    explicit OutputFolder(ReplacementState& state);
+    OutputFolder(FileSystem& files, const std::function<int()>& stopSignal, std::string path,
+                 PairWriteResult& result);
     ~OutputFolder();
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 
-    // The folder made if missing, opened and locked (state.folderDescriptor); false, and the
-    // result says why, when it cannot be.
+    // Made if missing, opened and locked; false, and the result says why, when it cannot be.
     bool reach();
-
-    // The mode of the file to be replaced, or the usual one for a new file; nothing, and the
-    // result says why, when a folder stands in the way.
-    std::optional<FilePermissions> permissionsFor(const std::string& name);
-
-    // Lets the lock go once the replacement is over.
+    // Lets the lock go once the write is over.
     void close();
+
+    std::string inFolder(const std::string& name) const { return path + "/" + name; }
+    // Records a failure in the result; false, so that a step can return it.
+    bool fail(const std::string& at, const std::string& reason);
+    // True, and the result says so, when a signal asks to stop; only before the new pair is
+    // current: after that, finishing is quicker than anything else.
+    bool stopAsked();
+    // Flushes a folder (this one by its descriptor) to the disk; false, and the result says
+    // why, when that fails.
+    bool sync(const std::string& folder);
+    // Removes what this write made and no longer needs, a folder only when empty; what cannot
+    // go is named in the result.
+    void takeBack(const std::string& made, bool isFolder);
+
+    FileSystem& files;
+    const std::string path;
+    // From here on the new pair is the folder's.
+    bool committed = false;
+    PairWriteResult& result;
 
 private:
     // How far a step got: done, failed (the result says why), or undone by another writer
@@ -45,10 +53,15 @@ private:
 
     Step makeFolder();
     Step openAndLock();
-    Step failed(const std::string& path, const std::string& reason);
+    Step failed(const std::string& at, const std::string& reason);
 
-    ReplacementState& state;
+    const std::function<int()>& stopSignal;
+    int descriptor = -1;
     std::vector<std::string> created;
 };
+
+// The system's words for an errno value, for a reason; systemReason() for errno now.
+std::string reasonOf(int error);
+std::string systemReason();
 
 } // namespace pairwriter

@@ -1,4 +1,5 @@
-# cmake -DSOURCE=<rcc pass-1 C++ file> -DOBJECT=<embedded object> -DMESH_DIR=<folder> -P ...
+# cmake -DSOURCE=<rcc pass-1 C++ file> -DOBJECT=<embedded object> -DMESH_DIR=<folder>
+#       -DVERTEX_FILE=<name> -DINDEX_FILE=<name> -P ...
 # The mesh must reach the object without passing through C++: the source that the compiler saw
 # holds only rcc's placeholder, and the object the bytes of both files.
 foreach(file SOURCE OBJECT)
@@ -11,7 +12,7 @@ if(NOT source MATCHES "'Q', 'R', 'C', '_', 'D', 'A', 'T', 'A'")
     message(FATAL_ERROR "${SOURCE} holds no big-resource placeholder")
 endif()
 file(READ "${OBJECT}" object HEX)
-foreach(name face-vertices.txt face-index.txt)
+foreach(name "${VERTEX_FILE}" "${INDEX_FILE}")
     file(STRINGS "${MESH_DIR}/${name}" lines LIMIT_COUNT 1)
     list(GET lines 0 first)
     string(STRIP "${first}" first)

@@ -4,6 +4,7 @@
 // assimp crashes, loops or asks for gigabytes, are refused in test_import_cli.)
 
 #include "tests/support/FileContents.h"
+#include "tests/support/PairFolder.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tools/import/ImportTypes.h"
@@ -151,8 +152,7 @@ TEST_P(HostileImport, IsImportedOrRefusedByTheImporter) {
                                std::to_string(model.triangles) + " triangle"),
                   std::string::npos)
             << run.out;
-        EXPECT_EQ(entriesOf(output),
-                  (std::set<std::string>{"face-index.txt", "face-vertices.txt"}));
+        EXPECT_TRUE(pairFolderOf(output).tidy());
     }
 }
 

@@ -3,12 +3,11 @@
 // gigabytes, a file size limit, a closed output, a signal.
 
 #include "tests/support/FileContents.h"
+#include "tests/support/PairFolder.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tools/import/CommandLine.h"
 #include "tools/import/tests/ImportTestSupport.h"
 #include "tools/meshtext/MeshText.h"
-#include "tools/pairwriter/ContentChecksum.h"
-#include "tools/pairwriter/ReplacementJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +30,25 @@ using importtest::runImporter;
 const std::string oldVertices = "0,0.5,0\n1,-0.5,0\n0,-0.5,0\n";
 const std::string oldIndex = "0,1,2\r\n";
 
+// As an earlier version left it: the two files themselves.
 void writeOldPair(const fs::path& folder) {
     fs::create_directories(folder);
     writeFile(folder / "face-vertices.txt", oldVertices);
     writeFile(folder / "face-index.txt", oldIndex);
 }
 
+// Exactly as writeOldPair left it.
 void expectOldPairOnly(const fs::path& folder) {
-    EXPECT_EQ(readFile(folder / "face-vertices.txt"), oldVertices);
-    EXPECT_EQ(readFile(folder / "face-index.txt"), oldIndex);
-    EXPECT_EQ(entriesOf(folder), (std::set<std::string>{"face-index.txt", "face-vertices.txt"}));
+    EXPECT_EQ(wholeOf(folder),
+              (std::map<std::string, std::string>{{"face-index.txt", oldIndex},
+                                                  {"face-vertices.txt", oldVertices}}));
+}
+
+// As an import leaves it.
+void expectTidy(const fs::path& folder) {
+    const PairFolder seen = pairFolderOf(folder);
+    EXPECT_TRUE(seen.tidy()) << seen.generations << " generations, " << seen.others.size()
+                             << " other names";
 }
 
 std::vector<std::string> linesOf(const std::string& text, const std::string& end) {
@@ -341,7 +349,7 @@ TEST(Cli, WritesThePairWithTheViewersLineEndsIntoANewFolderAndSaysWhatItWrote) {
     EXPECT_EQ(indexLines[0], "0,1,2");
     for (const std::string& line : indexLines)
         EXPECT_EQ(line.find('\n'), std::string::npos);
-    EXPECT_EQ(entriesOf(output).size(), 2u);
+    expectTidy(output);
 }
 
 // The way tools/dev.sh view calls it: the options first, then the two operands.
@@ -524,7 +532,7 @@ TEST(Cli, EscapesControlCharactersInPathsToKeepOneLine) {
               0u)
         << run.out;
     EXPECT_EQ(linesOf(run.out, "\n").size(), 1u) << run.out;
-    EXPECT_EQ(entriesOf(output).size(), 2u); // the folder has its real name
+    expectTidy(output); // the folder has its real name
 
     const std::string missing = folder / "no\\such\rmodel.obj";
     const ImporterRun refused = runImporter({missing, output});
@@ -617,7 +625,7 @@ TEST(Cli, NamesTheOutputFileItCannotReplace) {
     TemporaryFolder folder;
     writeFile(folder / "face-vertices.txt", "old\n");
     fs::create_directories(folder.path() / "face-index.txt" / "in-the-way");
-    const auto before = snapshotOf(folder.path());
+    const auto before = wholeOf(folder.path());
 
     const ImporterRun run = runImporter({fixture("box.stl"), folder.path().string()});
 
@@ -625,7 +633,7 @@ TEST(Cli, NamesTheOutputFileItCannotReplace) {
     EXPECT_EQ(run.err, "meshalon-import: " + (folder / "face-index.txt") +
                            ": is a folder, in the way of the file; " + folder.path().string() +
                            " is left as it was\n");
-    EXPECT_EQ(snapshotOf(folder.path()), before);
+    EXPECT_EQ(wholeOf(folder.path()), before);
 }
 
 TEST(Cli, StopsAtAFileSizeLimitAndLeavesTheOldPair) {
@@ -658,7 +666,7 @@ TEST(Cli, SaysSoWhenItsOutputIsClosed) {
                            ": stopped by SIGPIPE (Broken pipe) after the new pair was put in "
                            "place\n");
     EXPECT_EQ(linesOf(readFile(folder / "face-index.txt"), "\r\n").size(), 12u);
-    EXPECT_EQ(entriesOf(folder.path()).size(), 2u);
+    expectTidy(folder.path());
 }
 
 struct ClosedErrorCase {
@@ -691,7 +699,7 @@ TEST_P(ClosedStandardError, NeverStopsAnImportButTheStatusSaysALineWasLost) {
               std::string::npos)
         << run.out;
     EXPECT_EQ(linesOf(readFile(output / "face-index.txt"), "\r\n").size(), triangles);
-    EXPECT_EQ(entriesOf(output), (std::set<std::string>{"face-index.txt", "face-vertices.txt"}));
+    expectTidy(output);
 
     // A refusal still says so in its status, with nowhere to say why.
     const ImporterRun refused =
@@ -723,59 +731,8 @@ TEST(Cli, RunsAtOnceIntoAMissingNestedFolderTakeTurns) {
     for (const ImporterRun& run : runs)
         EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(linesOf(readFile(output + "/face-index.txt"), "\r\n").size(), 12u);
-    EXPECT_EQ(entriesOf(output), (std::set<std::string>{"face-index.txt", "face-vertices.txt"}));
+    expectTidy(output);
 }
-
-struct HostileJournalCase {
-    const char* name;
-    std::function<void(const fs::path&)> make;
-};
-
-void PrintTo(const HostileJournalCase& journal, std::ostream* out) {
-    *out << journal.name;
-}
-
-class HostileJournal : public testing::TestWithParam<HostileJournalCase> {};
-
-// Read within a small fixed size, whatever stands in its place: refused in one line, with the
-// folder as it was.
-TEST_P(HostileJournal, IsRefusedWithoutReadingIt) {
-    TemporaryFolder folder;
-    writeOldPair(folder.path());
-    const fs::path journal = folder.path() / ".meshalon-import-journal";
-    GetParam().make(journal);
-
-    const ImporterRun run = runImporter({fixture("box.stl"), folder.path().string()});
-
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.err.rfind("meshalon-import: " + journal.string() + ": ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("; check the pair by hand, then remove the journal; " +
-                           folder.path().string() + " is left as it was\n"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(linesOf(run.err, "\n").size(), 1u);
-    // Far below the 8 GB a whole read would take, with room for the sanitizers' own memory.
-    EXPECT_LT(run.peakKilobytes, 1024 * 1024);
-    EXPECT_EQ(readFile(folder / "face-vertices.txt"), oldVertices);
-    EXPECT_EQ(readFile(folder / "face-index.txt"), oldIndex);
-    EXPECT_EQ(
-        entriesOf(folder.path()),
-        (std::set<std::string>{".meshalon-import-journal", "face-index.txt", "face-vertices.txt"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Journals, HostileJournal,
-    testing::Values(HostileJournalCase{"EightGigabytesSparse",
-                                       [](const fs::path& journal) {
-                                           writeFile(journal, "meshalon pair replacement 1\n");
-                                           fs::resize_file(journal, std::uintmax_t{8} << 30);
-                                       }},
-                    // Read without waiting for a writer that never comes.
-                    HostileJournalCase{"AFifo",
-                                       [](const fs::path& journal) {
-                                           ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
-                                       }}),
-    [](const testing::TestParamInfo<HostileJournalCase>& info) { return info.param.name; });
 
 // Waits until a file whose name starts with prefix appears in folder.
 void waitForFile(const fs::path& folder, const std::string& prefix) {
@@ -802,7 +759,7 @@ TEST(Cli, StopsCleanlyOnSigtermWhileWriting) {
 
     const ImporterRun run = runImporter({folder / "sheet.obj", output.string()},
                                         importtest::Output::captured, 0, [&output](pid_t importer) {
-                                            waitForFile(output, ".face-vertices.txt.new-");
+                                            waitForFile(output, ".pair.new-");
                                             ::kill(importer, SIGTERM);
                                         });
 
@@ -836,27 +793,23 @@ TEST_P(StopWhileReading, EndsTheReaderAndLeavesTheFolder) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopWhileReading, testing::Values(SIGINT, SIGTERM, SIGHUP));
 
-TEST(Cli, FinishesAnInterruptedReplacementFirstAndSaysSo) {
+// A folder an earlier version wrote holds the two files themselves: the first import makes them
+// a generation, which stays beside the new one until the next, and says nothing more of it.
+TEST(Cli, TakesInAFolderOfAnEarlierVersion) {
     TemporaryFolder folder;
     writeOldPair(folder.path());
-    // An earlier run, killed after its journal went in and its first rename.
-    const std::string newIndex = "0,2,1\r\n";
-    pairwriter::ContentChecksum sum;
-    sum.add(newIndex.data(), newIndex.size());
-    pairwriter::ReplacementJournal journal;
-    journal.entries = {
-        {".face-index.txt.new-Ab12Cd", "face-index.txt", newIndex.size(), sum.value()}};
-    writeFile(folder / ".face-index.txt.new-Ab12Cd", newIndex);
-    writeFile(folder / ".meshalon-import-journal", journal.text());
 
     const ImporterRun run = runImporter({fixture("box.off"), folder.path().string()});
 
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("12 triangles"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.substr(run.out.find(");") + 1), "; an interrupted replacement in " +
-                                                          folder.path().string() +
-                                                          " was finished first\n");
-    EXPECT_EQ(entriesOf(folder.path()).size(), 2u);
+    EXPECT_EQ(run.out.substr(run.out.find("(fit view")),
+              "(fit view: 0.5 wide, 1 high, 0.25 deep)\n");
+    EXPECT_EQ(linesOf(readFile(folder / "face-index.txt"), "\r\n").size(), 12u);
+    expectTidy(folder.path());
+    int old = 0;
+    for (const auto& [path, content] : wholeOf(folder.path()))
+        old += content == oldVertices || content == oldIndex;
+    EXPECT_EQ(old, 2) << "the old pair, in the generation before the new one";
 }
 
 } // namespace

@@ -1,15 +1,19 @@
-// The files a model names: opened beneath the model's folder by the kernel, even while another
-// process swaps a subfolder for a link out of it; found beside the model (its target, when
-// reached through a link) whatever the working folder; and where they lie outside, left out
-// when the geometry does without them and refused when it does not.
+// The files a model names: opened beneath the model's folder by the kernel, by the confined
+// reading child's policy or by openat2 name by name, even while another process swaps a
+// subfolder for a link out of it; the policy holding for whatever the child opens, by any means;
+// found beside the model (its target, when reached through a link) whatever the working folder;
+// and where they lie outside, left out when the geometry does without them and refused when it
+// does not.
 
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tools/import/ImportTypes.h"
 #include "tools/import/ModelFiles.h"
 #include "tools/import/ModelImport.h"
+#include "tools/import/ReadingParent.h"
 #include "tools/import/tests/ImportTestSupport.h"
 
+#include <assimp/IOStream.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,7 +24,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <variant>
@@ -74,10 +80,45 @@ void inFolder(const fs::path& folder, const std::function<void()>& body) {
     fs::current_path(before);
 }
 
+// How a model is read: in this process, where openat2 checks each name, or as meshalon-import
+// reads it, in the reading child that the kernel's policy confines; the x of the far corner of
+// its bounding box, or nothing when it is refused.
+struct Reading {
+    const char* name;
+    std::function<std::optional<double>(const std::string& model)> read;
+};
+
+void PrintTo(const Reading& reading, std::ostream* out) {
+    *out << reading.name;
+}
+
+const Reading inProcess{"InProcess", [](const std::string& model) {
+                            try {
+                                return std::optional<double>(
+                                    importInProcess(model).sourceBox.max.x);
+                            } catch (const ImportError&) {
+                                return std::optional<double>();
+                            }
+                        }};
+const Reading inTheChild{"InTheConfinedChild", [](const std::string& model) {
+                             // Written where flushing the pair costs nothing.
+                             static const TemporaryFolder output(fs::is_directory("/dev/shm")
+                                                                     ? fs::path("/dev/shm")
+                                                                     : fs::temp_directory_path());
+                             const meshalon_import::ImportOutcome outcome =
+                                 meshalon_import::importIntoFolder(model, output / "out");
+                             const auto* done =
+                                 std::get_if<meshalon_import::Imported>(&outcome.end);
+                             return done ? std::optional<double>(done->imported.sourceBox.max.x)
+                                         : std::optional<double>();
+                         }};
+
+class NamedFiles : public testing::TestWithParam<Reading> {};
+
 // Another process that can write into the model's folder swaps the subfolder the model names
 // with a link to a folder outside, over and over, while the model is imported: not once may the
 // outside positions be read, whichever way each import ends.
-TEST(NamedFiles, AreReadInsideTheFolderWhileASubfolderIsSwappedForALinkOut) {
+TEST_P(NamedFiles, AreReadInsideTheFolderWhileASubfolderIsSwappedForALinkOut) {
     TemporaryFolder folder;
     fs::create_directories(folder / "model/sub");
     fs::create_directory(folder / "outside");
@@ -101,12 +142,8 @@ TEST(NamedFiles, AreReadInsideTheFolderWhileASubfolderIsSwappedForALinkOut) {
     int refused = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int run = 0; run < 400 && std::chrono::steady_clock::now() < until; ++run) {
-        try {
-            const double x = importInProcess(folder / "model/model.gltf").sourceBox.max.x;
-            ++(x == 7 ? outside : inside);
-        } catch (const ImportError&) {
-            ++refused;
-        }
+        const std::optional<double> x = GetParam().read(folder / "model/model.gltf");
+        ++(!x ? refused : *x == 7 ? outside : inside);
     }
     done = true;
     swapper.join();
@@ -119,8 +156,93 @@ TEST(NamedFiles, AreReadInsideTheFolderWhileASubfolderIsSwappedForALinkOut) {
     EXPECT_GT(refused, 0);
 }
 
-// A link inside the folder that stays inside is followed where the kernel checks the whole way
-// (openat2); the walk used where it is missing refuses every link, and "..".
+INSTANTIATE_TEST_SUITE_P(Readings, NamedFiles, testing::Values(inProcess, inTheChild),
+                         [](const testing::TestParamInfo<Reading>& info) {
+                             return info.param.name;
+                         });
+
+bool kernelHasLandlock() {
+    return ::syscall(SYS_landlock_create_ruleset, nullptr, 0, 1u) >= 1;
+}
+
+// What a reader in the child finds when it opens files by itself, with the C library's own
+// fopen, as a reader of assimp's might: each one "read", "written" or the system's reason. The
+// request names the model, whose folder holds inside.txt and a link out to ../outside.txt.
+meshalon_import::ReadMesh openOnItsOwn(const meshalon_import::ReadRequest& request,
+                                       const meshalon_import::Progress&) {
+    const fs::path model = fs::path(request.modelPath).parent_path();
+    std::string seen;
+    const auto open = [&seen](const fs::path& path, const char* mode) {
+        errno = 0;
+        std::FILE* file = std::fopen(path.c_str(), mode);
+        seen += (seen.empty() ? "" : ", ") + path.filename().string() + " " +
+                (file ? (*mode == 'r' ? "read" : "written") : std::strerror(errno));
+        if (file)
+            std::fclose(file);
+    };
+    open(model / "inside.txt", "r");
+    open(model / ".." / "outside.txt", "r");
+    open(model / "link-out.txt", "r");
+    open("/etc/passwd", "r");
+    open("/proc/self/status", "r");
+    open(model / "new.txt", "w");
+    open(model / ".." / "new.txt", "w");
+    open(model / "inside.txt", "a");
+    throw ImportError(seen);
+}
+
+struct PolicyCase {
+    const char* name;
+    bool allowOutside;
+    const char* seen;
+};
+
+void PrintTo(const PolicyCase& policy, std::ostream* out) {
+    *out << policy.name;
+}
+
+class ConfinedChild : public testing::TestWithParam<PolicyCase> {};
+
+// Whatever the child opens, however: read beneath the model's folder only (anywhere with
+// --allow-outside), written nowhere.
+TEST_P(ConfinedChild, OpensNothingOutsideThePolicyWhateverOpensIt) {
+    if (!kernelHasLandlock())
+        GTEST_SKIP() << "this kernel has no Landlock, or has it switched off";
+    TemporaryFolder folder;
+    fs::create_directories(folder / "model");
+    writeFile(folder / "model/model.obj", triangleObj);
+    writeFile(folder / "model/inside.txt", "inside");
+    writeFile(folder / "outside.txt", "outside");
+    fs::create_symlink("../outside.txt", folder / "model/link-out.txt");
+    meshalon_import::ReadRequest request;
+    request.modelPath = folder / "model/model.obj";
+    request.allowOutside = GetParam().allowOutside;
+
+    const meshalon_import::ReadOutcome outcome =
+        meshalon_import::readInChild(openOnItsOwn, request, {}, {}, {});
+
+    const auto* said = std::get_if<meshalon_import::Refusal>(&outcome.end);
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->reason, GetParam().seen);
+    EXPECT_FALSE(fs::exists(folder / "model/new.txt"));
+    EXPECT_FALSE(fs::exists(folder / "new.txt"));
+    EXPECT_EQ(readFile(folder / "model/inside.txt"), "inside");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Policies, ConfinedChild,
+    testing::Values(PolicyCase{"ModelsFolder", false,
+                               "inside.txt read, outside.txt Permission denied, link-out.txt "
+                               "Permission denied, passwd Permission denied, status Permission "
+                               "denied, new.txt Permission denied, new.txt Permission denied, "
+                               "inside.txt Permission denied"},
+                    PolicyCase{"AllowOutside", true,
+                               "inside.txt read, outside.txt read, link-out.txt read, passwd "
+                               "read, status read, new.txt Permission denied, new.txt "
+                               "Permission denied, inside.txt Permission denied"}),
+    [](const testing::TestParamInfo<PolicyCase>& info) { return info.param.name; });
+
+// A link inside the folder that stays inside is followed.
 TEST(NamedFiles, ALinkThatStaysInsideIsFollowed) {
     TemporaryFolder folder;
     fs::create_directories(folder / "model/sub");
@@ -133,53 +255,59 @@ TEST(NamedFiles, ALinkThatStaysInsideIsFollowed) {
     EXPECT_TRUE(imported.leftOut.empty());
 }
 
-struct WalkCase {
+struct InFolderOnlyCase {
     const char* name;
-    const char* relative;
-    int error; // 0 when it opens
+    const char* path; // below the model's folder, or absolute
+    bool opens;
+    const char* refusal; // after "names <folder>/", or none
 };
 
-class WalkWithoutLinks : public testing::TestWithParam<WalkCase> {};
-
-TEST_P(WalkWithoutLinks, OpensOnlyWhatLiesBeneathWithoutALink) {
-    TemporaryFolder folder;
-    fs::create_directories(folder / "model/sub");
-    writeFile(folder / "model/sub/data.bin", "inside");
-    writeFile(folder / "model/top.bin", "top");
-    writeFile(folder / "outside.bin", "outside");
-    fs::create_directory_symlink("sub", folder / "model/alias");
-    fs::create_symlink("data.bin", folder / "model/sub/link.bin");
-    const int model = ::open((folder / "model").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(model, 0);
-
-    errno = 0;
-    const int opened =
-        meshalon_import::openWithoutLinks(model, GetParam().relative, O_RDONLY | O_CLOEXEC);
-    const int error = errno;
-    if (GetParam().error == 0) {
-        EXPECT_GE(opened, 0) << std::strerror(error);
-    } else {
-        EXPECT_EQ(opened, -1);
-        EXPECT_EQ(error, GetParam().error) << std::strerror(error);
-    }
-    if (opened >= 0)
-        ::close(opened);
-    ::close(model);
+void PrintTo(const InFolderOnlyCase& name, std::ostream* out) {
+    *out << name.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, WalkWithoutLinks,
-                         testing::Values(WalkCase{"InTheFolder", "top.bin", 0},
-                                         WalkCase{"InASubfolder", "sub/data.bin", 0},
-                                         WalkCase{"SpelledLoosely", "./sub//data.bin", 0},
-                                         WalkCase{"Missing", "sub/none.bin", ENOENT},
-                                         WalkCase{"UpAndOut", "../outside.bin", EXDEV},
-                                         WalkCase{"UpAndBackIn", "sub/../top.bin", EXDEV},
-                                         WalkCase{"Absolute", "/etc/hostname", EXDEV},
-                                         WalkCase{"ThroughAFolderLink", "alias/data.bin", ELOOP},
-                                         WalkCase{"AFileLink", "sub/link.bin", ELOOP}),
-                         [](const testing::TestParamInfo<WalkCase>& info) {
-                             return info.param.name;
-                         });
+class WithoutOpenat2 : public testing::TestWithParam<InFolderOnlyCase> {};
+
+// Where the kernel has neither Landlock nor openat2, only a name in the model's folder itself
+// is opened, never through a link; any other is refused, and the model with it, in one line.
+TEST_P(WithoutOpenat2, OpensOnlyANameInTheFolderItself) {
+    TemporaryFolder folder;
+    fs::create_directories(folder / "model/sub");
+    writeFile(folder / "model/top.bin", "top");
+    writeFile(folder / "model/sub/data.bin", "inside");
+    writeFile(folder / "outside.bin", "outside");
+    fs::create_symlink("top.bin", folder / "model/link.bin");
+    const std::string model = folder / "model/model.obj";
+    meshalon_import::ModelFiles files(model, false,
+                                      meshalon_import::ModelFiles::NameCheck::inFolderOnly);
+
+    const std::string path =
+        GetParam().path[0] == '/' ? GetParam().path : (folder / "model/") + GetParam().path;
+    const std::unique_ptr<Assimp::IOStream> opened(files.Open(path.c_str(), "rb"));
+
+    EXPECT_EQ(opened != nullptr, GetParam().opens);
+    if (GetParam().refusal) {
+        EXPECT_TRUE(files.refusedUnchecked());
+        EXPECT_EQ(files.refusal(), "names " + (folder / "model/") + GetParam().refusal +
+                                       ", which this system cannot keep inside the model's "
+                                       "folder " +
+                                       (folder / "model") +
+                                       " (it has neither Landlock nor openat2; --allow-outside "
+                                       "lets it read that)");
+    } else {
+        EXPECT_FALSE(files.refusedUnchecked()) << files.refusal();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WithoutOpenat2,
+    testing::Values(InFolderOnlyCase{"InTheFolder", "top.bin", true, nullptr},
+                    InFolderOnlyCase{"Missing", "none.bin", false, nullptr},
+                    InFolderOnlyCase{"InASubfolder", "sub/data.bin", false, "sub/data.bin"},
+                    InFolderOnlyCase{"MissingInASubfolder", "sub/none.bin", false, nullptr},
+                    InFolderOnlyCase{"ALink", "link.bin", false, "link.bin"},
+                    InFolderOnlyCase{"UpAndOut", "../outside.bin", false, nullptr}),
+    [](const testing::TestParamInfo<InFolderOnlyCase>& info) { return info.param.name; });
 
 struct BesideCase {
     const char* name;

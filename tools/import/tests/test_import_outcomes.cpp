@@ -2,6 +2,7 @@
 // what meshalon-import says of each way it can fail, word for word, including the ends that no
 // model file brings about on demand (no answer, a reader that cannot start).
 
+#include "tools/import/Fit.h"
 #include "tools/import/ImportTypes.h"
 #include "tools/import/OutcomeReport.h"
 #include "tools/import/ReadingChild.h"
@@ -196,5 +197,93 @@ INSTANTIATE_TEST_SUITE_P(
                     ReaderNotStarted{"cannot start the reader: Resource temporarily unavailable"},
                     "cannot start the reader: Resource temporarily unavailable"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// What the line says of the output folder after a write that did not get the new pair in place
+// cleanly: only what is so, and what the write could not take back, by name.
+struct WriteEndingCase {
+    const char* name;
+    bool stopped;
+    bool newPairInPlace;
+    bool adopted;
+    std::vector<std::string> leftBehind;
+    std::string line;
+};
+
+class WriteEndingText : public testing::TestWithParam<WriteEndingCase> {};
+
+TEST_P(WriteEndingText, SaysWhatTheFolderHolds) {
+    const WriteEndingCase& ending = GetParam();
+    pairwriter::PairWriteResult writing;
+    writing.status = ending.stopped ? pairwriter::PairWriteResult::Status::stopped
+                                    : pairwriter::PairWriteResult::Status::failed;
+    writing.newPairInPlace = ending.newPairInPlace;
+    writing.adopted = ending.adopted;
+    writing.leftBehind = ending.leftBehind;
+    writing.path = "out/face-vertices.txt";
+    writing.reason = "cannot write: Read-only file system";
+    const OutcomeReport report("meshalon-import", "model.obj", "out", meshalon_import::Fit::view);
+
+    const meshalon_import::Ending said =
+        ending.stopped ? report(meshalon_import::ImportStopped{SIGTERM, writing})
+                       : report(meshalon_import::WriteFailed{writing});
+
+    EXPECT_EQ(said.line, ending.line);
+    EXPECT_EQ(said.status, ending.stopped ? 128 + SIGTERM : 3);
+}
+
+const std::vector<std::string> left{"out/.pair-Ab12Cd (Read-only file system)",
+                                    "out/.pair.new-Ab12Cd (Read-only file system)"};
+const std::string failedLine =
+    "meshalon-import: out/face-vertices.txt: cannot write: Read-only file system";
+const std::string stoppedLine = "meshalon-import: out: stopped by SIGTERM (Terminated)";
+const std::string adoptedText = "; out gives its old pair as before, now from a folder of its own";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryState, WriteEndingText,
+    testing::Values(
+        WriteEndingCase{
+            "failed", false, false, false, {}, failedLine + "; out is left as it was\n"},
+        WriteEndingCase{"failed_leaving_some", false, false, false, left,
+                        failedLine +
+                            "; out is left as it was, but for what could not be removed: "
+                            "out/.pair-Ab12Cd (Read-only file system), out/.pair.new-Ab12Cd "
+                            "(Read-only file system)\n"},
+        WriteEndingCase{"failed_after_taking_in_the_old_pair",
+                        false,
+                        false,
+                        true,
+                        {},
+                        failedLine + adoptedText + "\n"},
+        WriteEndingCase{"failed_after_taking_in_the_old_pair_leaving_some",
+                        false,
+                        false,
+                        true,
+                        {left[0]},
+                        failedLine + adoptedText +
+                            "; left in it, as it could not be removed: out/.pair-Ab12Cd "
+                            "(Read-only file system)\n"},
+        WriteEndingCase{"failed_in_place",
+                        false,
+                        true,
+                        false,
+                        {},
+                        failedLine +
+                            "; the new pair is in place, but perhaps not yet on the disk\n"},
+        WriteEndingCase{
+            "stopped", true, false, false, {}, stoppedLine + "; out is left as it was\n"},
+        WriteEndingCase{"stopped_leaving_some",
+                        true,
+                        false,
+                        false,
+                        {left[1]},
+                        stoppedLine + "; out is left as it was, but for what could not be removed: "
+                                      "out/.pair.new-Ab12Cd (Read-only file system)\n"},
+        WriteEndingCase{"stopped_in_place",
+                        true,
+                        true,
+                        false,
+                        {},
+                        stoppedLine + " after the new pair was put in place\n"}),
+    [](const testing::TestParamInfo<WriteEndingCase>& info) { return info.param.name; });
 
 } // namespace

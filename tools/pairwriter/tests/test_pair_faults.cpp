@@ -1,14 +1,14 @@
 // MeshPairWriter ended at every step it takes — each folder made, file created, write, flush
-// to the disk, close, rename and removal — by a failing call, by a real SIGTERM that it
-// catches, or by a SIGKILL that it cannot: in every case the folder holds the old pair or the
-// new one (a mixed pair only beside its journal), and after the next writer into it, exactly
-// the new pair and nothing else.
+// to the disk, close, link and rename — by a failing call, by a real SIGTERM that it catches, by
+// a SIGKILL that it cannot, by a power failure that loses what was not flushed, or by a folder
+// that turns read-only: in every case the folder's two names give the old pair or the new one,
+// whole; what the writer says it left is what it left; and after the next writer, the names give
+// the new pair with nothing else beside it.
 
 #include "tests/support/FileContents.h"
+#include "tests/support/PairFolder.h"
 #include "tests/support/TemporaryFolder.h"
-#include "tools/pairwriter/ContentChecksum.h"
 #include "tools/pairwriter/MeshPairWriter.h"
-#include "tools/pairwriter/ReplacementJournal.h"
 #include "tools/process/StopSignals.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,120 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using pairwriter::EarlierReplacement;
 using pairwriter::PairWriteResult;
 using Status = pairwriter::PairWriteResult::Status;
-
-enum class Fault { none, fail, stop, kill };
-
-const char* nameOf(Fault fault) {
-    switch (fault) {
-    case Fault::fail:
-        return "a failing call";
-    case Fault::stop:
-        return "SIGTERM";
-    case Fault::kill:
-        return "SIGKILL";
-    default:
-        return "nothing";
-    }
-}
-
-// The system's calls, one of which (counted from 0) is struck by the fault; every call is
-// listed, so that a first run without a fault tells how many steps there are.
-class FaultyFileSystem : public pairwriter::FileSystem {
-public:
-    FaultyFileSystem(int strikeAt, Fault fault)
-        : strikeAt(strikeAt)
-        , fault(fault) {}
-
-    std::vector<std::string> steps;
-
-    int createUnique(std::string& path) override {
-        if (strike("create " + fs::path(path).filename().string(), EACCES))
-            return -1;
-        const int file = FileSystem::createUnique(path);
-        names[file] = fs::path(path).filename().string();
-        return file;
-    }
-    int openFolder(const std::string& path) override {
-        if (strike("open folder " + path, EACCES))
-            return -1;
-        const int folder = FileSystem::openFolder(path);
-        names[folder] = "folder " + path;
-        return folder;
-    }
-    int makeFolder(const std::string& path, mode_t mode) override {
-        return strike("make folder " + path, EACCES) ? -1 : FileSystem::makeFolder(path, mode);
-    }
-    int lockFolder(int folder) override {
-        return strike("lock " + names[folder], ENOLCK) ? -1 : FileSystem::lockFolder(folder);
-    }
-    // In pieces of at most 40 kB, as a pipe or a full disk may take them: a small mesh then
-    // takes several writes.
-    ssize_t write(int file, const void* bytes, size_t count) override {
-        return strike("write " + names[file], ENOSPC)
-                   ? -1
-                   : FileSystem::write(file, bytes, count < 40000 ? count : 40000);
-    }
-    int sync(int file) override {
-        return strike("flush " + names[file], EIO) ? -1 : FileSystem::sync(file);
-    }
-    int close(int file) override {
-        const std::string name = names[file];
-        names.erase(file);
-        if (strike("close " + name, EIO)) {
-            FileSystem::close(file);
-            return -1;
-        }
-        return FileSystem::close(file);
-    }
-    int changeMode(int file, mode_t mode) override {
-        return strike("change mode " + names[file], EPERM) ? -1
-                                                           : FileSystem::changeMode(file, mode);
-    }
-    int rename(const std::string& from, const std::string& to) override {
-        return strike("rename " + fs::path(from).filename().string() + " " +
-                          fs::path(to).filename().string(),
-                      EIO)
-                   ? -1
-                   : FileSystem::rename(from, to);
-    }
-    int remove(const std::string& path) override {
-        return strike("remove " + fs::path(path).filename().string(), EIO)
-                   ? -1
-                   : FileSystem::remove(path);
-    }
-    int removeFolder(const std::string& path) override {
-        return strike("remove folder " + path, EIO) ? -1 : FileSystem::removeFolder(path);
-    }
-
-private:
-    // True when this call is to fail with error.
-    bool strike(const std::string& step, int error) {
-        const bool struck = int(steps.size()) == strikeAt;
-        steps.push_back(step);
-        if (!struck)
-            return false;
-        switch (fault) {
-        case Fault::fail:
-            errno = error;
-            return true;
-        case Fault::stop:
-            ::kill(::getpid(), SIGTERM);
-            return false;
-        case Fault::kill:
-            ::kill(::getpid(), SIGKILL);
-            return false;
-        default:
-            return false;
-        }
-    }
-
-    const int strikeAt;
-    const Fault fault;
-    std::map<int, std::string> names;
-};
 
 // About 100 kB of text, so that the vertex file takes several writes.
 std::vector<meshtext::Point> newPoints() {
@@ -148,44 +37,428 @@ std::vector<meshtext::Point> newPoints() {
 
 const std::vector<meshtext::Point> points = newPoints();
 const std::vector<meshtext::Triangle> triangles{{0, 1, 2}, {2, 1, 3}};
+const std::string newVertices = [] {
+    std::string text;
+    for (const meshtext::Point& p : points)
+        meshtext::appendVertexLine(text, p);
+    return text;
+}();
+const std::string newIndex = "0,1,2\r\n2,1,3\r\n";
 const std::string oldVertices = "old vertices\n";
 const std::string oldIndex = "old index\r\n";
 
+// "old", "new" or "none" for a pair whose names give one of those whole; anything else says
+// what each gives.
+std::string pairOf(const std::string& vertices, const std::string& index) {
+    const auto which = [](const std::string& content, const std::string& old,
+                          const std::string& fresh) -> std::string {
+        return content.empty() ? "none" : content == old ? "old" : content == fresh ? "new" : "?";
+    };
+    const std::string v = which(vertices, oldVertices, newVertices);
+    const std::string i = which(index, oldIndex, newIndex);
+    return v == i && v != "?" ? v : "vertices " + v + ", index " + i;
+}
+
+// What the folder held before the write.
 struct Start {
     const char* name;
-    bool oldPair;         // the folder holds an old pair; otherwise it and its parent are missing
     std::string folderIn; // below the scratch folder
+    std::function<void(const fs::path& folder)> make;
+    const char* pair; // "old" or "none"
 };
 
-const Start withOldPair{"an old pair", true, "mesh"};
-const Start withoutFolder{"no folder", false, "meshes/bunny"};
+void PrintTo(const Start& start, std::ostream* out) {
+    *out << start.name;
+}
 
-// How the writer ended, as the child's exit code.
-enum Ending {
-    written,
-    failedOldPair,
-    failedUnfinished,
-    failedNewPair,
-    stoppedOldPair,
-    stoppedNewPair
+void writeOldPlainPair(const fs::path& folder) {
+    fs::create_directories(folder);
+    writeFile(folder / "face-vertices.txt", oldVertices);
+    writeFile(folder / "face-index.txt", oldIndex);
+}
+
+// As a write of this version leaves it: links into a generation.
+void writeOldGeneration(const fs::path& folder) {
+    fs::create_directories(folder / ".pair-Old000");
+    writeFile(folder / ".pair-Old000/face-vertices.txt", oldVertices);
+    writeFile(folder / ".pair-Old000/face-index.txt", oldIndex);
+    fs::create_directory_symlink(".pair-Old000", folder / ".pair");
+    fs::create_symlink(".pair/face-vertices.txt", folder / "face-vertices.txt");
+    fs::create_symlink(".pair/face-index.txt", folder / "face-index.txt");
+}
+
+const Start starts[] = {
+    {"Generation", "mesh", writeOldGeneration, "old"},
+    {"PlainFiles", "mesh", writeOldPlainPair, "old"},
+    {"NoFolder", "meshes/bunny", [](const fs::path&) {}, "none"},
 };
+
+// Hundreds of files, each flushed to the disk: on a tmpfs that costs nothing, and what is
+// checked here is the order of the steps, not the disk.
+fs::path scratchBase() {
+    return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
+// The disk as a power failure would leave it, kept in step with the calls: every change flushed,
+// and of the changes to folders not yet flushed any at all (each one is lost or kept, whatever
+// the others), but no byte of a file that was not flushed.
+class PowerFailures {
+public:
+    explicit PowerFailures(const fs::path& root) {
+        nodes.push_back(Node(Kind::folder));
+        scan(root, 0);
+    }
+
+    // Every state a power failure at this moment can leave, as what the names give (pairOf).
+    std::set<std::string> pairsNow(const std::string& folder) const {
+        std::set<std::string> pairs;
+        const std::size_t unflushed = pending.size();
+        for (std::size_t kept = 0; kept < (std::size_t{1} << unflushed); ++kept) {
+            std::vector<Node> disk = nodes;
+            for (Node& node : disk)
+                node.entries = node.flushedEntries;
+            for (std::size_t i = 0; i < unflushed; ++i)
+                if (kept & (std::size_t{1} << i))
+                    apply(disk[pending[i].folder].entries, pending[i]);
+            const auto gives = [&](const std::string& name) {
+                const int found = resolve(disk, folder + "/" + name, true);
+                return found < 0 || disk[found].kind != Kind::file ? "" : disk[found].flushedBytes;
+            };
+            pairs.insert(pairOf(gives("face-vertices.txt"), gives("face-index.txt")));
+        }
+        return pairs;
+    }
+
+    // The calls' changes, by path below the root.
+    void made(const std::string& path, bool folder, const std::string& linkTarget = "") {
+        const std::string name = fs::path(path).filename();
+        Node node(folder ? Kind::folder : linkTarget.empty() ? Kind::file : Kind::link);
+        // A link's target is written with its entry.
+        node.bytes = node.flushedBytes = linkTarget;
+        nodes.push_back(node);
+        change({parentOf(path), Change::put, name, "", int(nodes.size()) - 1});
+    }
+    void linked(const std::string& from, const std::string& to) {
+        change(
+            {parentOf(to), Change::put, fs::path(to).filename(), "", resolve(nodes, from, true)});
+    }
+    void renamed(const std::string& from, const std::string& to) {
+        change(
+            {parentOf(from), Change::move, fs::path(from).filename(), fs::path(to).filename(), -1});
+    }
+    void removed(const std::string& path) {
+        change({parentOf(path), Change::remove, fs::path(path).filename(), "", -1});
+    }
+    void wrote(const std::string& path, const char* bytes, std::size_t count) {
+        nodes[resolve(nodes, path, false)].bytes.append(bytes, count);
+    }
+    void flushed(const std::string& path) {
+        const int node = resolve(nodes, path, false);
+        if (nodes[node].kind != Kind::folder) {
+            nodes[node].flushedBytes = nodes[node].bytes;
+            return;
+        }
+        std::vector<Change> left;
+        for (const Change& c : pending)
+            if (c.folder == node)
+                apply(nodes[node].flushedEntries, c);
+            else
+                left.push_back(c);
+        pending = left;
+    }
+
+private:
+    enum class Kind { file, folder, link };
+    struct Node {
+        explicit Node(Kind kind)
+            : kind(kind) {}
+        Kind kind;
+        std::string bytes; // a file's, or a link's target
+        std::string flushedBytes;
+        std::map<std::string, int> entries; // as they stand
+        std::map<std::string, int> flushedEntries;
+    };
+    struct Change {
+        int folder;
+        enum { put, move, remove } what;
+        std::string name;
+        std::string to; // move
+        int node;       // put
+    };
+
+    void scan(const fs::path& path, int folder) {
+        for (const auto& entry : fs::directory_iterator(path)) {
+            const fs::file_status status = entry.symlink_status();
+            Node node(fs::is_symlink(status)     ? Kind::link
+                      : fs::is_directory(status) ? Kind::folder
+                                                 : Kind::file);
+            node.bytes = node.flushedBytes = node.kind == Kind::link
+                                                 ? fs::read_symlink(entry.path()).string()
+                                             : node.kind == Kind::file ? readFile(entry.path())
+                                                                       : "";
+            nodes.push_back(node);
+            const int index = int(nodes.size()) - 1;
+            nodes[folder].entries[entry.path().filename()] = index;
+            nodes[folder].flushedEntries[entry.path().filename()] = index;
+            if (node.kind == Kind::folder)
+                scan(entry.path(), index);
+        }
+    }
+
+    static void apply(std::map<std::string, int>& entries, const Change& c) {
+        if (c.what == Change::put) {
+            entries[c.name] = c.node;
+        } else if (entries.count(c.name)) {
+            if (c.what == Change::move)
+                entries[c.to] = entries[c.name];
+            entries.erase(c.name);
+        }
+    }
+
+    void change(const Change& c) {
+        apply(nodes[c.folder].entries, c);
+        pending.push_back(c);
+    }
+
+    int parentOf(const std::string& path) const {
+        return resolve(nodes, fs::path(path).parent_path(), false);
+    }
+
+    // The node a path below the root leads to, links on the way followed (and at its end, if
+    // asked), or -1.
+    static int resolve(const std::vector<Node>& disk, const fs::path& path, bool followLast,
+                       int hops = 0) {
+        std::vector<std::string> parts;
+        for (const fs::path& part : path.lexically_normal())
+            if (part != "." && !part.empty())
+                parts.push_back(part);
+        int at = 0;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const auto found = disk[at].entries.find(parts[i]);
+            if (parts[i] == ".." || disk[at].kind != Kind::folder ||
+                found == disk[at].entries.end())
+                return -1;
+            at = found->second;
+            if (disk[at].kind != Kind::link || (i + 1 == parts.size() && !followLast))
+                continue;
+            // No link on the way so far: the target in place of the link, read lexically.
+            if (hops > 40 || fs::path(disk[at].bytes).is_absolute())
+                return -1;
+            fs::path through;
+            for (std::size_t j = 0; j < i; ++j)
+                through /= parts[j];
+            through /= disk[at].bytes;
+            for (std::size_t j = i + 1; j < parts.size(); ++j)
+                through /= parts[j];
+            return resolve(disk, through, followLast, hops + 1);
+        }
+        return at;
+    }
+
+    std::vector<Node> nodes;
+    std::vector<Change> pending;
+};
+
+enum class Fault { none, fail, stop, kill, readOnly };
+
+const char* nameOf(Fault fault) {
+    switch (fault) {
+    case Fault::fail:
+        return "a failing call";
+    case Fault::stop:
+        return "SIGTERM";
+    case Fault::kill:
+        return "SIGKILL";
+    case Fault::readOnly:
+        return "a folder turned read-only";
+    default:
+        return "nothing";
+    }
+}
+
+// The system's calls, one of which (counted from 0) is struck by the fault (a read-only folder:
+// every call from that one on); every call is listed, so that a first run without a fault tells
+// how many steps there are, and what they are. Paths are shown below the scratch folder, "S".
+class FaultyFileSystem : public pairwriter::FileSystem {
+public:
+    FaultyFileSystem(const fs::path& scratch, int strikeAt, Fault fault)
+        : scratch(scratch.string())
+        , strikeAt(strikeAt)
+        , fault(fault) {}
+
+    std::vector<std::string> steps;
+    // With a disk, what a power failure could leave in output (below the scratch folder) after
+    // each step.
+    std::optional<PowerFailures> disk;
+    std::string output;
+    std::vector<std::set<std::string>> pairsAfter;
+
+    int createFile(const std::string& path) override {
+        if (strike("create " + shown(path), EACCES))
+            return -1;
+        const int file = FileSystem::createFile(path);
+        names[file] = path;
+        return done(file >= 0, file, [&] { disk->made(below(path), false); });
+    }
+    int openFolder(const std::string& path) override {
+        if (strike("open folder " + shown(path), EACCES))
+            return -1;
+        const int folder = FileSystem::openFolder(path);
+        names[folder] = path;
+        return done(true, folder, [] {});
+    }
+    int makeFolder(const std::string& path, mode_t mode) override {
+        if (strike("make folder " + shown(path), EACCES))
+            return -1;
+        return done(FileSystem::makeFolder(path, mode) == 0,
+                    [&] { disk->made(below(path), true); });
+    }
+    int makeUniqueFolder(std::string& path) override {
+        if (strike("make folder " + shown(path), EACCES))
+            return -1;
+        return done(FileSystem::makeUniqueFolder(path) == 0,
+                    [&] { disk->made(below(path), true); });
+    }
+    int makeLink(const std::string& target, const std::string& path) override {
+        if (strike("link " + shown(path) + " -> " + target, EACCES))
+            return -1;
+        return done(FileSystem::makeLink(target, path) == 0,
+                    [&] { disk->made(below(path), false, target); });
+    }
+    int linkOrCopy(const std::string& from, const std::string& to) override {
+        if (strike("keep " + shown(from) + " as " + shown(to), EIO))
+            return -1;
+        return done(FileSystem::linkOrCopy(from, to) == 0,
+                    [&] { disk->linked(below(from), below(to)); });
+    }
+    int lockFolder(int folder) override {
+        return strike("lock folder " + shown(names[folder]), ENOLCK)
+                   ? -1
+                   : done(true, FileSystem::lockFolder(folder), [] {});
+    }
+    // In pieces of at most 40 kB, as a pipe or a full disk may take them: a small mesh then
+    // takes several writes.
+    ssize_t write(int file, const void* bytes, size_t count) override {
+        if (strike("write " + shown(names[file]), ENOSPC))
+            return -1;
+        const ssize_t written = FileSystem::write(file, bytes, count < 40000 ? count : 40000);
+        return done(written > 0, written, [&] {
+            disk->wrote(below(names[file]), static_cast<const char*>(bytes), size_t(written));
+        });
+    }
+    int sync(int file) override {
+        const bool folder = fs::is_directory(names[file]);
+        if (strike(std::string("flush ") + (folder ? "folder " : "") + shown(names[file]), EIO))
+            return -1;
+        return done(FileSystem::sync(file) == 0, [&] { disk->flushed(below(names[file])); });
+    }
+    int close(int file) override {
+        const std::string name = names[file];
+        names.erase(file);
+        if (strike("close " + shown(name), EIO)) {
+            FileSystem::close(file);
+            return -1;
+        }
+        return done(true, FileSystem::close(file), [] {});
+    }
+    int changeMode(int file, mode_t mode) override {
+        return strike("change mode " + shown(names[file]), EPERM)
+                   ? -1
+                   : done(true, FileSystem::changeMode(file, mode), [] {});
+    }
+    int rename(const std::string& from, const std::string& to) override {
+        if (strike("rename " + shown(from) + " " + shown(to), EIO))
+            return -1;
+        return done(FileSystem::rename(from, to) == 0,
+                    [&] { disk->renamed(below(from), below(to)); });
+    }
+    int remove(const std::string& path) override {
+        if (strike("remove " + shown(path), EIO))
+            return -1;
+        return done(FileSystem::remove(path) == 0, [&] { disk->removed(below(path)); });
+    }
+    int removeFolder(const std::string& path) override {
+        if (strike("remove folder " + shown(path), EIO))
+            return -1;
+        return done(FileSystem::removeFolder(path) == 0, [&] { disk->removed(below(path)); });
+    }
+
+private:
+    std::string below(const std::string& path) const {
+        return path.size() > scratch.size() ? path.substr(scratch.size() + 1) : "";
+    }
+    std::string shown(const std::string& path) const {
+        return path.rfind(scratch, 0) == 0 ? "S" + path.substr(scratch.size()) : path;
+    }
+
+    // The call's own result, once the disk has heard of it.
+    template <typename Result, typename Change>
+    Result done(bool succeeded, Result result, Change change) {
+        if (disk) {
+            if (succeeded)
+                change();
+            pairsAfter.push_back(disk->pairsNow(output));
+        }
+        return result;
+    }
+    template <typename Change> int done(bool succeeded, Change change) {
+        return done(succeeded, succeeded ? 0 : -1, change);
+    }
+
+    // True when this call is to fail with error.
+    bool strike(const std::string& step, int error) {
+        const int at = int(steps.size());
+        steps.push_back(step);
+        if (at == strikeAt || (fault == Fault::readOnly && strikeAt >= 0 && at > strikeAt)) {
+            switch (fault) {
+            case Fault::fail:
+                errno = error;
+                return true;
+            case Fault::readOnly:
+                // What a read-only folder refuses: anything that changes it.
+                if (step.rfind("open", 0) == 0 || step.rfind("close", 0) == 0 ||
+                    step.rfind("lock", 0) == 0 || step.rfind("flush", 0) == 0)
+                    return false;
+                errno = EROFS;
+                return true;
+            case Fault::stop:
+                ::kill(::getpid(), SIGTERM);
+                return false;
+            case Fault::kill:
+                ::kill(::getpid(), SIGKILL);
+                return false;
+            default:
+                return false;
+            }
+        }
+        return false;
+    }
+
+    const std::string scratch;
+    const int strikeAt;
+    const Fault fault;
+    std::map<int, std::string> names;
+};
+
+// How the writer ended, as the child's exit code; changed is added where it says the folder is
+// not as it was.
+enum Ending { written, failedOldPair, failedNewPair, stoppedOldPair, stoppedNewPair, changed = 8 };
 
 int codeOf(const PairWriteResult& result) {
+    const int left = result.adopted || !result.leftBehind.empty() ? changed : 0;
     if (result.status == Status::written)
         return written;
     if (result.status == Status::failed)
-        return result.leftUnfinished   ? failedUnfinished
-               : result.newPairInPlace ? failedNewPair
-                                       : failedOldPair;
-    return result.newPairInPlace ? stoppedNewPair : stoppedOldPair;
+        return result.newPairInPlace ? failedNewPair : failedOldPair + left;
+    return result.newPairInPlace ? stoppedNewPair : stoppedOldPair + left;
 }
 
 // The writer in a child of its own, struck at one step; its exit code (codeOf), or -signal.
-int writeInChild(const std::string& folder, int strikeAt, Fault fault) {
+int writeInChild(const fs::path& scratch, const std::string& folder, int strikeAt, Fault fault) {
     const pid_t child = ::fork();
     if (child == 0) {
         const process::StopSignals signals;
-        FaultyFileSystem files(strikeAt, fault);
+        FaultyFileSystem files(scratch, strikeAt, fault);
         const PairWriteResult result =
             pairwriter::MeshPairWriter(files, process::StopSignals::pending)
                 .write(folder, points, triangles);
@@ -196,76 +469,30 @@ int writeInChild(const std::string& folder, int strikeAt, Fault fault) {
     return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-struct Look {
-    std::string vertices; // "old", "new", "none" or "other"
-    std::string index;
-    bool journal = false;
-    std::set<std::string> others; // any other file in the folder
-};
-
-Look look(const fs::path& folder) {
-    Look seen;
-    const std::string newVertices = [] {
-        std::string text;
-        for (const meshtext::Point& p : points)
-            meshtext::appendVertexLine(text, p);
-        return text;
-    }();
-    const auto which = [](const fs::path& path, const std::string& old,
-                          const std::string& fresh) -> std::string {
-        if (!fs::exists(path))
-            return "none";
-        const std::string content = readFile(path);
-        return content == old ? "old" : content == fresh ? "new" : "other";
-    };
-    seen.vertices = which(folder / "face-vertices.txt", oldVertices, newVertices);
-    seen.index = which(folder / "face-index.txt", oldIndex, "0,1,2\r\n2,1,3\r\n");
-    if (fs::exists(folder))
-        for (const std::string& name : entriesOf(folder)) {
-            if (name == ".meshalon-import-journal")
-                seen.journal = true;
-            else if (name != "face-vertices.txt" && name != "face-index.txt")
-                seen.others.insert(name);
-        }
-    return seen;
+std::string pairIn(const fs::path& folder) {
+    const PairFolder seen = pairFolderOf(folder);
+    return pairOf(seen.vertices, seen.index);
 }
 
-std::string describe(const Look& seen) {
-    std::string text =
-        "vertices " + seen.vertices + ", index " + seen.index + (seen.journal ? ", journal" : "");
-    for (const std::string& name : seen.others)
-        text += ", " + name;
-    return text;
-}
-
-// Hundreds of files, each flushed to the disk: on a tmpfs that costs nothing, and what is
-// checked here is the order of the steps, not the disk.
-fs::path scratchBase() {
-    return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+// The steps of an undisturbed write from a start, in a scratch folder of its own.
+std::vector<std::string> stepsFrom(const Start& start) {
+    TemporaryFolder dry(scratchBase());
+    start.make(dry.path() / start.folderIn);
+    FaultyFileSystem counting(dry.path(), -1, Fault::none);
+    EXPECT_EQ(
+        pairwriter::MeshPairWriter(counting).write(dry / start.folderIn, points, triangles).status,
+        Status::written);
+    return counting.steps;
 }
 
 class StruckWriter : public testing::TestWithParam<Start> {};
 
 TEST_P(StruckWriter, LeavesTheOldPairOrTheNewOneAtEveryStep) {
-    // The steps of an undisturbed write, counted in a scratch folder of its own.
-    std::vector<std::string> steps;
-    {
-        TemporaryFolder dry(scratchBase());
-        if (GetParam().oldPair) {
-            fs::create_directories(dry.path() / GetParam().folderIn);
-            writeFile(dry.path() / GetParam().folderIn / "face-vertices.txt", oldVertices);
-            writeFile(dry.path() / GetParam().folderIn / "face-index.txt", oldIndex);
-        }
-        FaultyFileSystem counting(-1, Fault::none);
-        ASSERT_EQ(pairwriter::MeshPairWriter(counting)
-                      .write(dry / GetParam().folderIn, points, triangles)
-                      .status,
-                  Status::written);
-        steps = counting.steps;
-    }
+    const Start& start = GetParam();
+    const std::vector<std::string> steps = stepsFrom(start);
     ASSERT_GE(std::count_if(steps.begin(), steps.end(),
                             [](const std::string& step) {
-                                return step.rfind("write .face-vertices.txt.", 0) == 0;
+                                return std::regex_search(step, std::regex("^write .*vertices"));
                             }),
               2)
         << "the vertex file should take several writes";
@@ -273,208 +500,253 @@ TEST_P(StruckWriter, LeavesTheOldPairOrTheNewOneAtEveryStep) {
     for (const Fault fault : {Fault::fail, Fault::stop, Fault::kill}) {
         for (int at = 0; at < int(steps.size()); ++at) {
             SCOPED_TRACE(std::string(nameOf(fault)) + " at step " + std::to_string(at) + ", " +
-                         steps[at] + ", with " + GetParam().name);
+                         steps[at] + ", from " + start.name);
             TemporaryFolder scratch(scratchBase());
-            const fs::path folder = scratch.path() / GetParam().folderIn;
-            if (GetParam().oldPair) {
-                fs::create_directories(folder);
-                writeFile(folder / "face-vertices.txt", oldVertices);
-                writeFile(folder / "face-index.txt", oldIndex);
-            }
-            const std::string before = GetParam().oldPair ? "old" : "none";
+            const fs::path folder = scratch.path() / start.folderIn;
+            start.make(folder);
+            const auto before = wholeOf(scratch.path());
 
-            const int code = writeInChild(folder.string(), at, fault);
-            const Look after = look(folder);
+            const int ending = writeInChild(scratch.path(), folder.string(), at, fault);
+            const int code = ending > 0 ? ending & ~changed : ending;
 
-            const bool asBefore = after.vertices == before && after.index == before &&
-                                  !after.journal && after.others.empty();
-            const bool replaced = after.vertices == "new" && after.index == "new" &&
-                                  !after.journal && after.others.empty();
+            const std::string pair = pairIn(folder);
+            EXPECT_TRUE(pair == start.pair || pair == "new") << pair;
             switch (fault) {
             case Fault::fail:
-                // Some calls may fail without harm (a lock the file system does not offer).
-                EXPECT_TRUE(code == written || code == failedOldPair || code == failedNewPair ||
-                            code == failedUnfinished)
+                // Some calls may fail without harm (a lock the file system does not offer, a
+                // removal of what an earlier write left).
+                EXPECT_TRUE(code == written || code == failedOldPair || code == failedNewPair)
                     << code;
-                EXPECT_EQ(code == failedOldPair ? asBefore : !asBefore, true) << describe(after);
-                if (code == written || code == failedNewPair) {
-                    EXPECT_TRUE(replaced) << describe(after);
-                }
-                if (code == failedUnfinished) {
-                    EXPECT_TRUE(after.journal) << describe(after);
-                }
-                if (code == failedOldPair && !GetParam().oldPair) {
-                    EXPECT_TRUE(entriesOf(scratch.path()).empty()) << "a folder it made stays";
-                }
+                EXPECT_EQ(pair, code == failedOldPair ? start.pair : "new");
                 break;
             case Fault::stop:
                 EXPECT_TRUE(code == stoppedOldPair || code == stoppedNewPair) << code;
-                EXPECT_TRUE(code == stoppedOldPair ? asBefore : replaced) << describe(after);
-                if (code == stoppedOldPair && !GetParam().oldPair) {
-                    EXPECT_TRUE(entriesOf(scratch.path()).empty()) << "a folder it made stays";
-                }
+                EXPECT_EQ(pair, code == stoppedOldPair ? start.pair : "new");
                 break;
             default:
                 EXPECT_EQ(code, -SIGKILL);
-                // Each file is whole, old or new; a mixed pair only beside the journal.
-                EXPECT_TRUE(after.vertices == before || after.vertices == "new") << describe(after);
-                EXPECT_TRUE(after.index == before || after.index == "new") << describe(after);
-                if (after.vertices != after.index) {
-                    EXPECT_TRUE(after.journal) << describe(after);
-                }
+            }
+            // As it was, unless it says otherwise: a folder it made for nothing is gone again.
+            if ((code == failedOldPair || code == stoppedOldPair) && !(ending & changed)) {
+                EXPECT_EQ(wholeOf(scratch.path()), before);
             }
 
             // The next writer into the folder.
             const PairWriteResult next =
                 pairwriter::MeshPairWriter().write(folder.string(), points, triangles);
             EXPECT_EQ(next.status, Status::written) << next.path << ": " << next.reason;
-            const EarlierReplacement expected = after.journal ? EarlierReplacement::finished
-                                                : after.others.empty() ? EarlierReplacement::none
-                                                                       : EarlierReplacement::undone;
-            EXPECT_EQ(int(next.earlier), int(expected)) << describe(after);
-            const Look last = look(folder);
-            EXPECT_TRUE(last.vertices == "new" && last.index == "new" && !last.journal &&
-                        last.others.empty())
-                << describe(last);
+            const PairFolder last = pairFolderOf(folder);
+            EXPECT_EQ(pairOf(last.vertices, last.index), "new");
+            EXPECT_TRUE(last.tidy())
+                << last.generations << " generations, " << last.others.size() << " other names";
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, StruckWriter, testing::Values(withOldPair, withoutFolder),
-                         [](const testing::TestParamInfo<Start>& info) {
-                             return info.param.oldPair ? "OldPair" : "NoFolder";
-                         });
+// Each step's power failure: the changes flushed, and any of those not yet flushed to folders.
+TEST_P(StruckWriter, LeavesTheOldPairOrTheNewOneAfterAPowerFailureAtEveryStep) {
+    const Start& start = GetParam();
+    TemporaryFolder scratch(scratchBase());
+    start.make(scratch.path() / start.folderIn);
+    FaultyFileSystem files(scratch.path(), -1, Fault::none);
+    files.disk.emplace(scratch.path());
+    files.output = start.folderIn;
 
-// The steps as a person reads them: the scratch folder as "S", each unique name's six letters
-// as "XXXXXX", and a run of writes to one file as one.
-std::vector<std::string> readable(const std::vector<std::string>& steps,
-                                  const std::string& scratch) {
-    static const std::regex unique("\\.new-[A-Za-z0-9]{6}");
+    ASSERT_EQ(
+        pairwriter::MeshPairWriter(files).write(scratch / start.folderIn, points, triangles).status,
+        Status::written);
+
+    ASSERT_EQ(files.pairsAfter.size(), files.steps.size());
+    bool sawNew = false;
+    for (std::size_t at = 0; at < files.steps.size(); ++at) {
+        for (const std::string& pair : files.pairsAfter[at]) {
+            EXPECT_TRUE(pair == start.pair || pair == "new")
+                << "after step " << at << ", " << files.steps[at] << ": " << pair;
+            sawNew = sawNew || pair == "new";
+        }
+    }
+    EXPECT_TRUE(sawNew);
+    EXPECT_EQ(files.pairsAfter.back(), std::set<std::string>{"new"})
+        << "the new pair is not all on the disk when the writer is done";
+}
+
+// A folder that turns read-only from a step on: the names give the old pair, what the writer
+// made is taken back, and what it cannot take back it names, exactly.
+TEST_P(StruckWriter, SaysWhatItLeftWhenTheFolderTurnsReadOnly) {
+    const Start& start = GetParam();
+    const std::vector<std::string> steps = stepsFrom(start);
+    for (int at = 0; at < int(steps.size()); ++at) {
+        SCOPED_TRACE("read-only from step " + std::to_string(at) + ", " + steps[at] + ", from " +
+                     start.name);
+        TemporaryFolder scratch(scratchBase());
+        const fs::path folder = scratch.path() / start.folderIn;
+        start.make(folder);
+        const auto before = wholeOf(scratch.path());
+        FaultyFileSystem files(scratch.path(), at, Fault::readOnly);
+
+        const PairWriteResult result =
+            pairwriter::MeshPairWriter(files).write(folder.string(), points, triangles);
+
+        if (result.newPairInPlace) {
+            EXPECT_EQ(pairIn(folder), "new");
+            continue;
+        }
+        EXPECT_EQ(result.status, Status::failed);
+        EXPECT_EQ(pairIn(folder), start.pair);
+        // Beside what was there, exactly what it names: each one there, and nothing new but
+        // those, what is inside them and the folders that hold them.
+        std::set<std::string> named;
+        for (const std::string& left : result.leftBehind) {
+            EXPECT_NE(left.find(" (Read-only file system)"), std::string::npos) << left;
+            named.insert(
+                fs::path(left.substr(0, left.find(" ("))).lexically_relative(scratch.path()));
+        }
+        // Kept as a generation, the old pair is the current link and what it leads to.
+        const fs::path mesh = folder.lexically_relative(scratch.path());
+        if (result.adopted)
+            named.insert({mesh / ".pair", mesh / fs::read_symlink(folder / ".pair")});
+        const auto after = wholeOf(scratch.path());
+        for (const std::string& path : named)
+            EXPECT_TRUE(after.count(path)) << path << " is named, but not there";
+        for (const auto& [path, content] : after) {
+            if (before.count(path) && (result.adopted || before.at(path) == content))
+                continue;
+            const bool accounted =
+                std::any_of(named.begin(), named.end(), [&path = path](const std::string& n) {
+                    return n == path || path.rfind(n + "/", 0) == 0 || n.rfind(path + "/", 0) == 0;
+                });
+            EXPECT_TRUE(accounted) << path << " is left, but not named";
+        }
+        if (!result.adopted && result.leftBehind.empty()) {
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, StruckWriter, testing::ValuesIn(starts),
+                         [](const testing::TestParamInfo<Start>& info) { return info.param.name; });
+
+// The steps as a person reads them: each generation's six letters as "XXXXXX", and a run of
+// writes to one file as one.
+std::vector<std::string> readable(const std::vector<std::string>& steps) {
+    static const std::regex unique("(\\.pair-|\\.new-)[A-Za-z0-9]{6}");
     std::vector<std::string> seen;
     for (std::string step : steps) {
-        for (std::size_t at; (at = step.find(scratch)) != std::string::npos;)
-            step.replace(at, scratch.size(), "S");
-        step = std::regex_replace(step, unique, ".new-XXXXXX");
+        step = std::regex_replace(step, unique, "$1XXXXXX");
         if (seen.empty() || seen.back() != step || step.rfind("write ", 0) != 0)
             seen.push_back(step);
     }
     return seen;
 }
 
-// What every replacement does once the folder is reached and what an earlier writer left is
-// dealt with. What it needs, for a power failure at any moment to leave the old pair or the
-// new one: each new file (the two temporaries and the journal) flushed before any rename, so
-// that no rename puts a name on data not yet on the disk; the folder flushed after the
-// journal's rename and before the first file's, so that the journal is found whenever a
-// rename is; the folder flushed after both renames and before the journal's removal, so that
-// the journal is never gone while a rename may be lost; the folder flushed after the removal,
-// before the writer says the pair is in place.
-const std::vector<std::string> newPairSteps = {
-    "create .face-vertices.txt.new-XXXXXX",
-    "change mode .face-vertices.txt.new-XXXXXX",
-    "write .face-vertices.txt.new-XXXXXX",
-    "flush .face-vertices.txt.new-XXXXXX",
-    "close .face-vertices.txt.new-XXXXXX",
-    "create .face-index.txt.new-XXXXXX",
-    "change mode .face-index.txt.new-XXXXXX",
-    "write .face-index.txt.new-XXXXXX",
-    "flush .face-index.txt.new-XXXXXX",
-    "close .face-index.txt.new-XXXXXX",
-    "create .meshalon-import-journal.new-XXXXXX",
-    "write .meshalon-import-journal.new-XXXXXX",
-    "flush .meshalon-import-journal.new-XXXXXX",
-    "close .meshalon-import-journal.new-XXXXXX",
-    "rename .meshalon-import-journal.new-XXXXXX .meshalon-import-journal",
-    "flush folder S/mesh",
-    "rename .face-vertices.txt.new-XXXXXX face-vertices.txt",
-    "rename .face-index.txt.new-XXXXXX face-index.txt",
-    "flush folder S/mesh",
-    "remove .meshalon-import-journal",
-    "flush folder S/mesh",
-    "close folder S/mesh",
+// What every write does once the folder is reached and swept. What it needs, for a power
+// failure at any moment to leave the old pair or the new one: each new file flushed before
+// anything leads to it; the new generation's folder flushed, and then the output folder with
+// the generation and its link in it, before the rename that makes it current; the output
+// folder flushed after it, before the writer says the pair is in place.
+const std::vector<std::string> newGenerationSteps = {
+    "make folder S/mesh/.pair-XXXXXX",
+    "open folder S/mesh/.pair-XXXXXX",
+    "change mode S/mesh/.pair-XXXXXX",
+    "link S/mesh/.pair.new-XXXXXX -> .pair-XXXXXX",
+    "create S/mesh/.pair-XXXXXX/face-vertices.txt",
+    "change mode S/mesh/.pair-XXXXXX/face-vertices.txt",
+    "write S/mesh/.pair-XXXXXX/face-vertices.txt",
+    "flush S/mesh/.pair-XXXXXX/face-vertices.txt",
+    "close S/mesh/.pair-XXXXXX/face-vertices.txt",
+    "create S/mesh/.pair-XXXXXX/face-index.txt",
+    "change mode S/mesh/.pair-XXXXXX/face-index.txt",
+    "write S/mesh/.pair-XXXXXX/face-index.txt",
+    "flush S/mesh/.pair-XXXXXX/face-index.txt",
+    "close S/mesh/.pair-XXXXXX/face-index.txt",
 };
+const std::vector<std::string> putInPlaceSteps = {
+    "flush folder S/mesh/.pair-XXXXXX",
+    "close S/mesh/.pair-XXXXXX",
+    "flush folder S/mesh",
+    "rename S/mesh/.pair.new-XXXXXX S/mesh/.pair",
+    "flush folder S/mesh",
+};
+const std::vector<std::string> reachMesh = {"open folder S/mesh", "lock folder S/mesh"};
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
 
 struct OrderCase {
     const char* name;
-    std::function<void(const fs::path& scratch)> prepare;
-    std::vector<std::string> firstSteps; // before newPairSteps
+    std::function<void(const fs::path& folder)> make;
+    std::vector<std::string> steps;
 };
+
+void PrintTo(const OrderCase& order, std::ostream* out) {
+    *out << order.name;
+}
 
 class StepOrder : public testing::TestWithParam<OrderCase> {};
 
-TEST_P(StepOrder, FlushesEachFileAndTheFolderBeforeTheRenamesThatNeedThem) {
+TEST_P(StepOrder, FlushesEachFileAndFolderBeforeTheRenameThatNeedsThem) {
     TemporaryFolder scratch(scratchBase());
-    GetParam().prepare(scratch.path());
-    FaultyFileSystem files(-1, Fault::none);
+    GetParam().make(scratch.path() / "mesh");
+    FaultyFileSystem files(scratch.path(), -1, Fault::none);
 
     const PairWriteResult result =
         pairwriter::MeshPairWriter(files).write(scratch / "mesh", points, triangles);
 
     ASSERT_EQ(result.status, Status::written) << result.path << ": " << result.reason;
-    std::vector<std::string> expected = GetParam().firstSteps;
-    expected.insert(expected.end(), newPairSteps.begin(), newPairSteps.end());
-    EXPECT_EQ(readable(files.steps, scratch.path().string()), expected);
-}
-
-const std::vector<std::string> reachMesh = {"open folder S/mesh", "lock folder S/mesh"};
-
-void writeOldPairIn(const fs::path& folder) {
-    fs::create_directories(folder);
-    writeFile(folder / "face-vertices.txt", oldVertices);
-    writeFile(folder / "face-index.txt", oldIndex);
-}
-
-// An earlier writer's journal and its two new files, as one stopped before its renames left
-// them.
-void writeInterrupted(const fs::path& scratch) {
-    writeOldPairIn(scratch / "mesh");
-    const std::string vertices = "0,0,0\n";
-    const std::string index = "0,0,0\r\n";
-    pairwriter::ContentChecksum vertexSum;
-    vertexSum.add(vertices.data(), vertices.size());
-    pairwriter::ContentChecksum indexSum;
-    indexSum.add(index.data(), index.size());
-    pairwriter::ReplacementJournal journal;
-    journal.entries = {
-        {".face-vertices.txt.new-Ab12Cd", "face-vertices.txt", vertices.size(), vertexSum.value()},
-        {".face-index.txt.new-Xy34Zw", "face-index.txt", index.size(), indexSum.value()}};
-    writeFile(scratch / "mesh" / ".face-vertices.txt.new-Ab12Cd", vertices);
-    writeFile(scratch / "mesh" / ".face-index.txt.new-Xy34Zw", index);
-    writeFile(scratch / "mesh" / ".meshalon-import-journal", journal.text());
-}
-
-std::vector<std::string> joined(std::vector<std::string> first,
-                                const std::vector<std::string>& then) {
-    first.insert(first.end(), then.begin(), then.end());
-    return first;
+    EXPECT_EQ(readable(files.steps), GetParam().steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, StepOrder,
     testing::Values(
-        OrderCase{"OldPair", [](const fs::path& scratch) { writeOldPairIn(scratch / "mesh"); },
-                  reachMesh},
+        OrderCase{"Generation", writeOldGeneration,
+                  joined({reachMesh, newGenerationSteps, putInPlaceSteps, {"close S/mesh"}})},
         // Each folder made is flushed into its parent, so that it is found after a power
-        // failure with what goes into it.
-        OrderCase{
-            "NoFolder", [](const fs::path&) {},
-            joined({"make folder S/mesh", "open folder S", "flush folder S", "close folder S"},
-                   reachMesh)},
-        // The earlier replacement finished first: its renames flushed before its journal goes,
-        // and the journal's removal before the new one comes.
-        OrderCase{"InterruptedReplacement", writeInterrupted,
-                  joined(reachMesh,
-                         {"rename .face-vertices.txt.new-XXXXXX face-vertices.txt",
-                          "rename .face-index.txt.new-XXXXXX face-index.txt", "flush folder S/mesh",
-                          "remove .meshalon-import-journal", "flush folder S/mesh"})},
-        // What one stopped before its journal left: removed, and the removal flushed.
+        // failure with what goes into it; the names are made links before the pair is current.
+        OrderCase{"NoFolder", [](const fs::path&) {},
+                  joined({{"make folder S/mesh", "open folder S", "flush folder S", "close S"},
+                          reachMesh,
+                          newGenerationSteps,
+                          {"link S/mesh/face-vertices.txt -> .pair/face-vertices.txt",
+                           "link S/mesh/face-index.txt -> .pair/face-index.txt"},
+                          putInPlaceSteps,
+                          {"close S/mesh"}})},
+        // The old files kept as a generation and made current first, then each name made a
+        // link to them, all on the disk before the new pair's rename.
+        OrderCase{"PlainFiles", writeOldPlainPair,
+                  joined({reachMesh,
+                          newGenerationSteps,
+                          {"make folder S/mesh/.pair-XXXXXX", "open folder S/mesh/.pair-XXXXXX",
+                           "change mode S/mesh/.pair-XXXXXX",
+                           "link S/mesh/.pair.new-XXXXXX -> .pair-XXXXXX",
+                           "keep S/mesh/face-vertices.txt as S/mesh/.pair-XXXXXX/face-vertices.txt",
+                           "keep S/mesh/face-index.txt as S/mesh/.pair-XXXXXX/face-index.txt"},
+                          putInPlaceSteps,
+                          {"link S/mesh/.face-vertices.txt.new-XXXXXX -> .pair/face-vertices.txt",
+                           "rename S/mesh/.face-vertices.txt.new-XXXXXX S/mesh/face-vertices.txt",
+                           "link S/mesh/.face-index.txt.new-XXXXXX -> .pair/face-index.txt",
+                           "rename S/mesh/.face-index.txt.new-XXXXXX S/mesh/face-index.txt"},
+                          putInPlaceSteps,
+                          {"close S/mesh"}})},
+        // What earlier writes left, removed before anything is made.
         OrderCase{
             "Leftovers",
-            [](const fs::path& scratch) {
-                writeOldPairIn(scratch / "mesh");
-                writeFile(scratch / "mesh" / ".face-vertices.txt.new-Ab12Cd", "part");
+            [](const fs::path& folder) {
+                writeOldGeneration(folder);
+                fs::create_directory(folder / ".pair-Zz99Zz");
+                writeFile(folder / ".pair-Zz99Zz/face-index.txt", "part");
+                fs::create_symlink(".pair-Zz99Zz", folder / ".pair.new-Zz99Zz");
             },
-            joined(reachMesh, {"remove .face-vertices.txt.new-XXXXXX", "flush folder S/mesh"})}),
+            joined({reachMesh,
+                    {"remove S/mesh/.pair.new-XXXXXX", "remove S/mesh/.pair-XXXXXX/face-index.txt",
+                     "remove folder S/mesh/.pair-XXXXXX"},
+                    newGenerationSteps,
+                    putInPlaceSteps,
+                    {"close S/mesh"}})}),
     [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
 
 // Writes that take only part of what they are given, as a pipe or a signal may make them.
@@ -491,9 +763,7 @@ TEST(MeshPairWriter, WritesEverythingThroughShortWrites) {
     EXPECT_EQ(
         pairwriter::MeshPairWriter(files).write(folder.path().string(), points, triangles).status,
         Status::written);
-    const Look seen = look(folder.path());
-    EXPECT_EQ(seen.vertices, "new");
-    EXPECT_EQ(seen.index, "new");
+    EXPECT_EQ(pairIn(folder.path()), "new");
 }
 
 } // namespace

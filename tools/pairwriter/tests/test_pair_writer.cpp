@@ -1,12 +1,11 @@
-// MeshPairWriter: the old pair or the new one, whatever fails on the way, and an earlier
-// writer's unfinished replacement finished or undone. (Stops and failures at every single
-// step: test_pair_faults.cpp.)
+// MeshPairWriter: the old pair or the new one, whatever fails on the way; what the folder holds
+// after it, whatever earlier writes or a person left in it. (Stops, failures, kills and power
+// failures at every single step: test_pair_faults.cpp.)
 
 #include "tests/support/FileContents.h"
+#include "tests/support/PairFolder.h"
 #include "tests/support/TemporaryFolder.h"
-#include "tools/pairwriter/ContentChecksum.h"
 #include "tools/pairwriter/MeshPairWriter.h"
-#include "tools/pairwriter/ReplacementJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using pairwriter::EarlierReplacement;
 using pairwriter::PairWriteResult;
-using pairwriter::ReplacementJournal;
 using Status = pairwriter::PairWriteResult::Status;
 
 const std::vector<meshtext::Point> points{{-0.5, -0.5, 0}, {0.5, -0.5, 0}, {0, 0.5, 0.25}};
@@ -37,22 +34,24 @@ const std::vector<meshtext::Triangle> triangles{{0, 1, 2}};
 const std::string pointsText = "-0.5,-0.5,0\n0.5,-0.5,0\n0,0.5,0.25\n";
 const std::string trianglesText = "0,1,2\r\n";
 
-const std::set<std::string> pairOnly{"face-index.txt", "face-vertices.txt"};
-
 PairWriteResult writePair(const std::string& folder,
                           const std::vector<meshtext::Point>& vertices = points) {
     return pairwriter::MeshPairWriter().write(folder, vertices, triangles);
 }
 
+// As an earlier version left it: the two files themselves.
 void writeOldPair(const TemporaryFolder& folder) {
     writeFile(folder / "face-vertices.txt", "old vertices\n");
     writeFile(folder / "face-index.txt", "old index\r\n");
 }
 
-void expectOldPair(const TemporaryFolder& folder) {
-    EXPECT_EQ(readFile(folder / "face-vertices.txt"), "old vertices\n");
-    EXPECT_EQ(readFile(folder / "face-index.txt"), "old index\r\n");
-    EXPECT_EQ(entriesOf(folder.path()), pairOnly);
+// The folder holds the new pair, as a write leaves it.
+void expectNewPair(const fs::path& folder) {
+    const PairFolder seen = pairFolderOf(folder);
+    EXPECT_EQ(seen.vertices, pointsText);
+    EXPECT_EQ(seen.index, trianglesText);
+    EXPECT_TRUE(seen.tidy()) << seen.generations << " generations, " << seen.others.size()
+                             << " other names";
 }
 
 fs::perms permissionsOf(const std::string& path) {
@@ -67,10 +66,14 @@ TEST(MeshPairWriter, ReplacesAnOldPairAndLeavesNothingElse) {
 
     EXPECT_EQ(result.status, Status::written);
     EXPECT_TRUE(result.newPairInPlace);
-    EXPECT_EQ(result.earlier, EarlierReplacement::none);
-    EXPECT_EQ(readFile(folder / "face-vertices.txt"), pointsText);
-    EXPECT_EQ(readFile(folder / "face-index.txt"), trianglesText);
-    EXPECT_EQ(entriesOf(folder.path()), pairOnly);
+    expectNewPair(folder.path());
+    // The old pair stays as the generation before, until the next write.
+    EXPECT_EQ(pairFolderOf(folder.path()).generations, 2);
+    const std::vector<meshtext::Point> otherPoints{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    ASSERT_EQ(writePair(folder.path().string(), otherPoints).status, Status::written);
+    ASSERT_EQ(writePair(folder.path().string()).status, Status::written);
+    expectNewPair(folder.path());
+    EXPECT_EQ(pairFolderOf(folder.path()).generations, 2);
 }
 
 TEST(MeshPairWriter, GivesNewFilesTheUsualPermissions) {
@@ -83,6 +86,7 @@ TEST(MeshPairWriter, GivesNewFilesTheUsualPermissions) {
     EXPECT_EQ(result.status, Status::written);
     EXPECT_EQ(permissionsOf(folder / "face-vertices.txt"), fs::perms(0644));
     EXPECT_EQ(permissionsOf(folder / "face-index.txt"), fs::perms(0644));
+    EXPECT_EQ(permissionsOf(folder / ".pair"), fs::perms(0755));
 }
 
 TEST(MeshPairWriter, KeepsThePermissionsOfTheFilesItReplaces) {
@@ -140,6 +144,7 @@ class FailedWrite : public testing::TestWithParam<WriteFailureCase> {};
 TEST_P(FailedWrite, LeavesTheOldPairAsItWas) {
     TemporaryFolder folder;
     writeOldPair(folder);
+    const auto before = wholeOf(folder.path());
     const std::vector<meshtext::Point> manyPoints(GetParam().vertexCount, {0.125, 0.25, 0.375});
     const std::vector<meshtext::Triangle> manyTriangles(GetParam().triangleCount, {0, 1, 2});
 
@@ -152,10 +157,11 @@ TEST_P(FailedWrite, LeavesTheOldPairAsItWas) {
 
     EXPECT_EQ(result.status, Status::failed);
     EXPECT_FALSE(result.newPairInPlace);
-    EXPECT_FALSE(result.leftUnfinished);
     EXPECT_EQ(result.path, folder / GetParam().failingFile);
     EXPECT_EQ(result.reason, "cannot write: File too large");
-    expectOldPair(folder);
+    EXPECT_FALSE(result.adopted);
+    EXPECT_TRUE(result.leftBehind.empty());
+    EXPECT_EQ(wholeOf(folder.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,10 +195,10 @@ public:
             beforeLock();
         return FileSystem::lockFolder(folder);
     }
-    int createUnique(std::string& path) override {
+    int createFile(const std::string& path) override {
         if (beforeCreate)
             beforeCreate();
-        return FileSystem::createUnique(path);
+        return FileSystem::createFile(path);
     }
 };
 
@@ -234,21 +240,21 @@ TEST(MeshPairWriter, OneWaitingForTheLockOutlivesOneThatStopsAndRemovesTheFolder
         << secondResult.path << ": " << secondResult.reason;
     EXPECT_EQ(second.locks, 2) << "the second writer did not wait on the folder removed";
     EXPECT_EQ(readFile(folder + "/face-vertices.txt"), "0,0,0\n1,0,0\n0,1,0\n");
-    EXPECT_EQ(entriesOf(folder), pairOnly);
+    EXPECT_TRUE(pairFolderOf(folder).tidy());
 }
 
 TEST(MeshPairWriter, RefusesAFolderInTheWayBeforeReplacingEitherFile) {
     TemporaryFolder folder;
     writeFile(folder / "face-vertices.txt", "old vertices\n");
     fs::create_directories(folder.path() / "face-index.txt" / "in-the-way");
-    const auto before = snapshotOf(folder.path());
+    const auto before = wholeOf(folder.path());
 
     const PairWriteResult result = writePair(folder.path().string());
 
     EXPECT_EQ(result.status, Status::failed);
     EXPECT_EQ(result.path, folder / "face-index.txt");
     EXPECT_EQ(result.reason, "is a folder, in the way of the file");
-    EXPECT_EQ(snapshotOf(folder.path()), before);
+    EXPECT_EQ(wholeOf(folder.path()), before);
 }
 
 struct BadFolderCase {
@@ -262,13 +268,13 @@ class BadFolder : public testing::TestWithParam<BadFolderCase> {};
 TEST_P(BadFolder, IsRefusedAndLeftAsItWas) {
     TemporaryFolder base;
     const std::string target = GetParam().prepare(base);
-    const auto before = snapshotOf(base.path());
+    const auto before = wholeOf(base.path());
 
     const PairWriteResult result = writePair(target);
 
     EXPECT_EQ(result.status, Status::failed);
     EXPECT_NE(result.reason.find(GetParam().reason), std::string::npos) << result.reason;
-    EXPECT_EQ(snapshotOf(base.path()), before);
+    EXPECT_EQ(wholeOf(base.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -292,7 +298,20 @@ INSTANTIATE_TEST_SUITE_P(
                                       writeFile(base / "face-index.txt", "old index\r\n");
                                       return base.path().string();
                                   },
-                                  "is a folder"}),
+                                  "is a folder"},
+                    // Anything but a link where the link to the current pair goes.
+                    BadFolderCase{"CurrentLinkIsAFolder",
+                                  [](const TemporaryFolder& base) {
+                                      fs::create_directories(base.path() / ".pair" / "x");
+                                      return base.path().string();
+                                  },
+                                  "is in the way of the link to the current pair"},
+                    BadFolderCase{"CurrentLinkIsAFile",
+                                  [](const TemporaryFolder& base) {
+                                      writeFile(base / ".pair", "x");
+                                      return base.path().string();
+                                  },
+                                  "is in the way of the link to the current pair"}),
     [](const testing::TestParamInfo<BadFolderCase>& info) { return info.param.name; });
 
 // The system's calls, with a word before each folder is made and one folder that cannot be
@@ -354,7 +373,7 @@ TEST_P(FolderCreation, GivesTheTrueReason) {
     TemporaryFolder base;
     FolderRaces files;
     const std::string target = GetParam().prepare(base.path().string(), files);
-    const auto before = snapshotOf(base.path());
+    const auto before = wholeOf(base.path());
 
     PairWriteResult result;
     {
@@ -366,8 +385,7 @@ TEST_P(FolderCreation, GivesTheTrueReason) {
 
     if (!GetParam().path) {
         EXPECT_EQ(result.status, Status::written) << result.path << ": " << result.reason;
-        EXPECT_EQ(readFile(target + "/face-vertices.txt"), pointsText);
-        EXPECT_EQ(entriesOf(target), pairOnly);
+        expectNewPair(target);
         return;
     }
     std::string path = GetParam().path;
@@ -376,7 +394,7 @@ TEST_P(FolderCreation, GivesTheTrueReason) {
     EXPECT_EQ(result.status, Status::failed);
     EXPECT_EQ(result.path, path);
     EXPECT_EQ(result.reason, GetParam().reason);
-    EXPECT_EQ(snapshotOf(base.path()), before);
+    EXPECT_EQ(wholeOf(base.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -441,284 +459,199 @@ INSTANTIATE_TEST_SUITE_P(
                            "cannot create the folder: other writers keep removing it"}),
     [](const testing::TestParamInfo<FolderCreationCase>& info) { return info.param.name; });
 
-// An earlier writer's replacement, stopped after its journal went in: how far its renames got.
-struct InterruptedCase {
+// What earlier writes, an earlier version or a person left in the folder, and what a write
+// makes of it: the names then give the new pair, tidy, and nothing outside is touched.
+struct SweepCase {
     const char* name;
-    bool vertexFileRenamed;
-    bool indexFileRenamed;
+    // Puts it in folder; outside is a folder beside it.
+    std::function<void(const fs::path& folder, const fs::path& outside)> make;
+    // What the folder holds after, beside the pair's own.
+    std::set<std::string> stays;
 };
 
-class InterruptedReplacement : public testing::TestWithParam<InterruptedCase> {};
+class Sweep : public testing::TestWithParam<SweepCase> {};
 
-ReplacementJournal::Entry entryFor(const std::string& temporaryName, const std::string& finalName,
-                                   const std::string& content) {
-    pairwriter::ContentChecksum sum;
-    sum.add(content.data(), content.size());
-    return {temporaryName, finalName, content.size(), sum.value()};
+// A write of the pair first, so that there is a current generation of its own.
+void writeCurrentPair(const fs::path& folder) {
+    const std::vector<meshtext::Point> earlier{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    ASSERT_EQ(writePair(folder.string(), earlier).status, Status::written);
 }
 
-// The pair an interrupted replacement was putting in place, and its journal.
-const std::string newVertices = "0,0,0\n1,0,0\n0,1,0\n";
-const std::string newIndex = "0,2,1\r\n";
+TEST_P(Sweep, LeavesTheNewPairAndWhatIsNotAWritesOwn) {
+    TemporaryFolder base;
+    const fs::path folder = base.path() / "mesh";
+    const fs::path outside = base.path() / "outside";
+    fs::create_directories(folder);
+    fs::create_directories(outside);
+    writeFile(outside / "face-vertices.txt", "outside\n");
+    writeFile(outside / "face-index.txt", "outside\r\n");
+    GetParam().make(folder, outside);
+    const auto outsideBefore = wholeOf(outside);
 
-ReplacementJournal journalOfNewPair() {
-    ReplacementJournal journal;
-    journal.entries = {entryFor(".face-vertices.txt.new-Ab12Cd", "face-vertices.txt", newVertices),
-                       entryFor(".face-index.txt.new-Xy34Zw", "face-index.txt", newIndex)};
-    return journal;
-}
-
-TEST_P(InterruptedReplacement, IsFinishedBeforeTheNextReplacement) {
-    TemporaryFolder folder;
-    writeOldPair(folder);
-    const ReplacementJournal journal = journalOfNewPair();
-    writeFile(folder / (GetParam().vertexFileRenamed ? "face-vertices.txt"
-                                                     : ".face-vertices.txt.new-Ab12Cd"),
-              newVertices);
-    writeFile(folder /
-                  (GetParam().indexFileRenamed ? "face-index.txt" : ".face-index.txt.new-Xy34Zw"),
-              newIndex);
-    writeFile(folder / ".meshalon-import-journal", journal.text());
-
-    // The next replacement fails on its first write, so that the folder shows what the
-    // recovery left.
-    PairWriteResult result;
-    {
-        const FileSizeLimit limit(1000);
-        result = writePair(folder.path().string(), tooManyPoints);
-    }
-
-    EXPECT_EQ(result.earlier, EarlierReplacement::finished);
-    EXPECT_EQ(result.status, Status::failed);
-    EXPECT_EQ(readFile(folder / "face-vertices.txt"), newVertices);
-    EXPECT_EQ(readFile(folder / "face-index.txt"), newIndex);
-    EXPECT_EQ(entriesOf(folder.path()), pairOnly);
-}
-
-INSTANTIATE_TEST_SUITE_P(HowFar, InterruptedReplacement,
-                         testing::Values(InterruptedCase{"NeitherRenamed", false, false},
-                                         InterruptedCase{"VertexFileRenamed", true, false},
-                                         InterruptedCase{"BothRenamed", true, true}),
-                         [](const testing::TestParamInfo<InterruptedCase>& info) {
-                             return info.param.name;
-                         });
-
-TEST(MeshPairWriter, RemovesWhatAnUnfinishedReplacementLeftAndNothingElse) {
-    TemporaryFolder folder;
-    writeOldPair(folder);
-    for (const char* leftover : {".face-vertices.txt.new-Ab12Cd", ".face-index.txt.new-Xy34Zw",
-                                 ".meshalon-import-journal.new-Qw56Er"})
-        writeFile(folder / leftover, "unfinished");
-    // Not of the writer's making: other names, or not six letters or digits after "new-".
-    for (const char* other : {".face-vertices.txt.backup", ".face-index.txt.new-Ab12",
-                              ".face-index.txt.new-Ab12C.", ".hidden"})
-        writeFile(folder / other, "someone else's");
-
-    PairWriteResult result;
-    {
-        const FileSizeLimit limit(1000);
-        result = writePair(folder.path().string(), tooManyPoints);
-    }
-
-    EXPECT_EQ(result.earlier, EarlierReplacement::undone);
-    EXPECT_EQ(readFile(folder / "face-vertices.txt"), "old vertices\n");
-    EXPECT_EQ(entriesOf(folder.path()),
-              (std::set<std::string>{"face-index.txt", "face-vertices.txt",
-                                     ".face-vertices.txt.backup", ".face-index.txt.new-Ab12",
-                                     ".face-index.txt.new-Ab12C.", ".hidden"}));
-}
-
-struct UnfinishableCase {
-    const char* name;
-    std::function<void(const TemporaryFolder&)> prepare;
-    const char* path;   // in the folder
-    const char* reason; // a part of it
-};
-
-class UnfinishableReplacement : public testing::TestWithParam<UnfinishableCase> {};
-
-TEST_P(UnfinishableReplacement, IsLeftForAPersonToLookAt) {
-    TemporaryFolder folder;
-    writeOldPair(folder);
-    GetParam().prepare(folder);
-    const auto before = snapshotOf(folder.path());
-
-    const PairWriteResult result = writePair(folder.path().string());
-
-    EXPECT_EQ(result.status, Status::failed);
-    EXPECT_EQ(result.path, folder / GetParam().path);
-    EXPECT_NE(result.reason.find(GetParam().reason), std::string::npos) << result.reason;
-    EXPECT_EQ(snapshotOf(folder.path()), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Journals, UnfinishableReplacement,
-    testing::Values(UnfinishableCase{"NotAJournal",
-                                     [](const TemporaryFolder& folder) {
-                                         writeFile(folder / ".meshalon-import-journal",
-                                                   "rename a b\n");
-                                     },
-                                     ".meshalon-import-journal", "check the pair by hand"},
-                    // A journal of ours, but with more after it than any journal holds.
-                    UnfinishableCase{"LargerThanAnyJournal",
-                                     [](const TemporaryFolder& folder) {
-                                         ReplacementJournal journal;
-                                         std::string text = journal.text();
-                                         text.resize(ReplacementJournal::largestText + 1, '\n');
-                                         writeFile(folder / ".meshalon-import-journal", text);
-                                     },
-                                     ".meshalon-import-journal", "1024 bytes at most"},
-                    UnfinishableCase{"AFolder",
-                                     [](const TemporaryFolder& folder) {
-                                         fs::create_directory(folder / ".meshalon-import-journal");
-                                     },
-                                     ".meshalon-import-journal", "is not a journal"},
-                    // The new vertex file is neither beside its place nor in it.
-                    UnfinishableCase{
-                        "NewFileLost",
-                        [](const TemporaryFolder& folder) {
-                            ReplacementJournal journal;
-                            journal.entries = {entryFor(".face-vertices.txt.new-Ab12Cd",
-                                                        "face-vertices.txt", "0,0,0\n")};
-                            writeFile(folder / ".meshalon-import-journal", journal.text());
-                        },
-                        "face-vertices.txt", "cannot be finished"}),
-    [](const testing::TestParamInfo<UnfinishableCase>& info) { return info.param.name; });
-
-// Everything directly inside a folder as it stands, links not followed: a file's bytes, a
-// link's target, "<folder>", "<other>".
-std::map<std::string, std::string> exactlyWhatIsIn(const fs::path& folder) {
-    std::map<std::string, std::string> seen;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        const fs::file_status status = entry.symlink_status();
-        seen[entry.path().filename().string()] =
-            fs::is_symlink(status)        ? "-> " + fs::read_symlink(entry.path()).string()
-            : fs::is_directory(status)    ? "<folder>"
-            : fs::is_regular_file(status) ? readFile(entry.path())
-                                          : "<other>";
-    }
-    return seen;
-}
-
-// What an earlier writer's journal says the new index file holds; its vertex file is whole
-// beside its place, and only the index file's temporary differs from the journal.
-struct UntrustedTemporaryCase {
-    const char* name;
-    // Puts what stands under the temporary's name; outside is a folder beside the pair's.
-    std::function<void(const std::string& temporary, const fs::path& outside)> plant;
-};
-
-class UntrustedTemporary : public testing::TestWithParam<UntrustedTemporaryCase> {};
-
-TEST_P(UntrustedTemporary, IsRefusedWithTheFolderLeftAsItWas) {
-    TemporaryFolder folder;
-    TemporaryFolder outside;
-    writeOldPair(folder);
-    const ReplacementJournal journal = journalOfNewPair();
-    writeFile(folder / ".face-vertices.txt.new-Ab12Cd", newVertices);
-    writeFile(folder / ".meshalon-import-journal", journal.text());
-    const std::string temporary = folder / ".face-index.txt.new-Xy34Zw";
-    GetParam().plant(temporary, outside.path());
-    const auto before = exactlyWhatIsIn(folder.path());
-    const auto outsideBefore = exactlyWhatIsIn(outside.path());
-
-    // Bounded: a temporary that blocks its reader is let go after the wait, failing the test.
+    // Bounded: a writer that opened a FIFO would wait for ever.
     std::future<PairWriteResult> writing =
-        std::async(std::launch::async, [&] { return writePair(folder.path().string()); });
-    if (writing.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        ADD_FAILURE() << "the writer still waits on " << temporary << " after 20 s";
-        ::close(::open(temporary.c_str(), O_WRONLY | O_NONBLOCK));
-    }
+        std::async(std::launch::async, [&] { return writePair(folder.string()); });
+    ASSERT_EQ(writing.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "the writer still waits after 20 s";
     const PairWriteResult result = writing.get();
 
+    EXPECT_EQ(result.status, Status::written) << result.path << ": " << result.reason;
+    const PairFolder seen = pairFolderOf(folder);
+    EXPECT_EQ(seen.vertices, pointsText);
+    EXPECT_EQ(seen.index, trianglesText);
+    EXPECT_TRUE(seen.linked);
+    EXPECT_LE(seen.generations, 2);
+    EXPECT_EQ(seen.others, GetParam().stays);
+    EXPECT_EQ(wholeOf(outside), outsideBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, Sweep,
+    testing::Values(SweepCase{"StrayGeneration",
+                              [](const fs::path& folder, const fs::path&) {
+                                  writeCurrentPair(folder);
+                                  fs::create_directory(folder / ".pair-Zz99Zz");
+                                  writeFile(folder / ".pair-Zz99Zz/face-vertices.txt", "stray\n");
+                              },
+                              {}},
+                    // The links a write puts in place under temporary names, and an earlier
+                    // version's temporary files.
+                    SweepCase{"StaleTemporaries",
+                              [](const fs::path& folder, const fs::path&) {
+                                  writeCurrentPair(folder);
+                                  fs::create_symlink(".pair-Zz99Zz", folder / ".pair.new-Zz99Zz");
+                                  fs::create_symlink(".pair/face-index.txt",
+                                                     folder / ".face-index.txt.new-Zz99Zz");
+                                  writeFile(folder / ".face-vertices.txt.new-Ab12Cd", "unfinished");
+                              },
+                              {}},
+                    // An earlier version's: kept as the generation before the new one.
+                    SweepCase{"PlainFiles",
+                              [](const fs::path& folder, const fs::path&) {
+                                  writeFile(folder / "face-vertices.txt", "old vertices\n");
+                                  writeFile(folder / "face-index.txt", "old index\r\n");
+                              },
+                              {}},
+                    SweepCase{"CurrentLinkOutside",
+                              [](const fs::path& folder, const fs::path& outside) {
+                                  writeCurrentPair(folder);
+                                  fs::remove(folder / ".pair");
+                                  fs::create_directory_symlink(outside, folder / ".pair");
+                              },
+                              {}},
+                    SweepCase{"CurrentLinkAtAFile",
+                              [](const fs::path& folder, const fs::path&) {
+                                  writeCurrentPair(folder);
+                                  fs::remove(folder / ".pair");
+                                  writeFile(folder / "notes.txt", "a person's\n");
+                                  fs::create_symlink("notes.txt", folder / ".pair");
+                              },
+                              {"notes.txt"}},
+                    SweepCase{"CurrentLinkAtAFifo",
+                              [](const fs::path& folder, const fs::path&) {
+                                  writeCurrentPair(folder);
+                                  fs::remove(folder / ".pair");
+                                  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+                                  fs::create_symlink("fifo", folder / ".pair");
+                              },
+                              {"fifo"}},
+                    SweepCase{"CurrentLinkAtNothing",
+                              [](const fs::path& folder, const fs::path&) {
+                                  writeCurrentPair(folder);
+                                  fs::remove(folder / ".pair");
+                                  fs::create_symlink(".pair-Gone00", folder / ".pair");
+                              },
+                              {}},
+                    // A name that a person made a link to a file elsewhere: that file is kept as
+                    // the old pair's, and left where it is.
+                    SweepCase{"NameLinkedOutside",
+                              [](const fs::path& folder, const fs::path& outside) {
+                                  fs::create_symlink(outside / "face-vertices.txt",
+                                                     folder / "face-vertices.txt");
+                                  writeFile(folder / "face-index.txt", "old index\r\n");
+                              },
+                              {}},
+                    // Not of a write's making: names that only look like one.
+                    SweepCase{
+                        "NotAWritesOwn",
+                        [](const fs::path& folder, const fs::path&) {
+                            writeCurrentPair(folder);
+                            for (const char* name : {".pair-Ab12C", ".pair.new-Ab12C.", ".hidden"})
+                                writeFile(folder / name, "someone else's");
+                        },
+                        {".pair-Ab12C", ".pair.new-Ab12C.", ".hidden"}}),
+    [](const testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
+
+TEST(Sweep, KeepsWhatAPersonPutInAGeneration) {
+    TemporaryFolder folder;
+    writeCurrentPair(folder.path());
+    fs::create_directory(folder / ".pair-Zz99Zz");
+    writeFile(folder / ".pair-Zz99Zz/face-index.txt", "stray\r\n");
+    writeFile(folder / ".pair-Zz99Zz/notes.txt", "a person's\n");
+
+    ASSERT_EQ(writePair(folder.path().string()).status, Status::written);
+
+    EXPECT_EQ(entriesOf(folder / ".pair-Zz99Zz"), std::set<std::string>{"notes.txt"});
+}
+
+// The pair is switched by a link: a file system that takes none is refused before anything is
+// written, in one line that says so.
+class NoSymbolicLinks : public pairwriter::FileSystem {
+public:
+    int makeLink(const std::string&, const std::string&) override {
+        errno = EPERM;
+        return -1;
+    }
+};
+
+TEST(MeshPairWriter, RefusesAFileSystemWithoutSymbolicLinks) {
+    TemporaryFolder folder;
+    writeOldPair(folder);
+    const auto before = wholeOf(folder.path());
+    NoSymbolicLinks files;
+
+    const PairWriteResult result =
+        pairwriter::MeshPairWriter(files).write(folder.path().string(), points, triangles);
+
     EXPECT_EQ(result.status, Status::failed);
-    EXPECT_EQ(result.earlier, EarlierReplacement::none);
-    EXPECT_FALSE(result.newPairInPlace);
-    EXPECT_EQ(result.path, folder / "face-index.txt");
-    EXPECT_EQ(result.reason,
-              "is not the file that an interrupted replacement was putting in its place, and "
-              ".face-index.txt.new-Xy34Zw is missing or changed, so that replacement cannot be "
-              "finished; check the pair by hand, then remove " +
-                  folder / ".meshalon-import-journal");
-    EXPECT_EQ(exactlyWhatIsIn(folder.path()), before);
-    EXPECT_EQ(exactlyWhatIsIn(outside.path()), outsideBefore);
+    EXPECT_EQ(result.path, folder.path().string());
+    EXPECT_EQ(result.reason, "its file system takes no symbolic links (Operation not "
+                             "permitted), by which the pair is switched whole; choose a folder "
+                             "on another");
+    EXPECT_TRUE(result.leftBehind.empty());
+    EXPECT_EQ(wholeOf(folder.path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Temporaries, UntrustedTemporary,
-    testing::Values(
-        UntrustedTemporaryCase{"SizeDiffers",
-                               [](const std::string& temporary, const fs::path&) {
-                                   writeFile(temporary, "0,2,1\r\n0,1,2\r\n");
-                               }},
-        // The same size, other bytes.
-        UntrustedTemporaryCase{"ChecksumDiffers",
-                               [](const std::string& temporary, const fs::path&) {
-                                   writeFile(temporary, "0,1,2\r\n");
-                               }},
-        UntrustedTemporaryCase{"Missing", [](const std::string&, const fs::path&) {}},
-        UntrustedTemporaryCase{"AFolder", [](const std::string& temporary,
-                                             const fs::path&) { fs::create_directory(temporary); }},
-        // The right bytes, but in a file elsewhere that anyone may change after the check:
-        // never one of the writer's own.
-        UntrustedTemporaryCase{"ALinkToTheRightBytes",
-                               [](const std::string& temporary, const fs::path& outside) {
-                                   writeFile(outside / "index", "0,2,1\r\n");
-                                   fs::create_symlink(outside / "index", temporary);
-                               }},
-        // Reading it would wait for a writer that never comes.
-        UntrustedTemporaryCase{"AFifo",
-                               [](const std::string& temporary, const fs::path&) {
-                                   ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0);
-                               }}),
-    [](const testing::TestParamInfo<UntrustedTemporaryCase>& info) { return info.param.name; });
+// A name linked by a person to a file on another file system, where no second name can be
+// made for it: the old pair's generation holds a copy.
+TEST(MeshPairWriter, KeepsAnOldFileFromAnotherFileSystemAsACopy) {
+    TemporaryFolder folder;
+    TemporaryFolder other("/dev/shm");
+    struct stat here = {};
+    struct stat there = {};
+    ASSERT_EQ(::stat(folder.path().c_str(), &here), 0);
+    ASSERT_EQ(::stat(other.path().c_str(), &there), 0);
+    writeFile(other / "vertices", "old vertices\n");
+    fs::create_symlink(other / "vertices", folder / "face-vertices.txt");
+    writeFile(folder / "face-index.txt", "old index\r\n");
+    const std::string before = fs::read_symlink(folder / "face-vertices.txt");
 
-TEST(ReplacementJournal, ReadsBackWhatItWrote) {
-    ReplacementJournal journal;
-    journal.entries = {
-        {".face-vertices.txt.new-Ab12Cd", "face-vertices.txt", 209763, 0x0123456789abcdefu},
-        {".face-index.txt.new-Xy34Zw", "face-index.txt", 0, 0xfedcba9876543210u}};
+    ASSERT_EQ(writePair(folder.path().string()).status, Status::written);
 
-    const auto parsed = ReplacementJournal::parse(journal.text());
-
-    ASSERT_TRUE(parsed);
-    ASSERT_EQ(parsed->entries.size(), 2u);
-    EXPECT_EQ(parsed->entries[0].temporaryName, ".face-vertices.txt.new-Ab12Cd");
-    EXPECT_EQ(parsed->entries[0].finalName, "face-vertices.txt");
-    EXPECT_EQ(parsed->entries[0].size, 209763u);
-    EXPECT_EQ(parsed->entries[0].checksum, 0x0123456789abcdefu);
-    EXPECT_EQ(parsed->entries[1].checksum, 0xfedcba9876543210u);
+    std::string kept;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        if (entry.path().filename() != fs::read_symlink(folder / ".pair") &&
+            fs::is_directory(entry.symlink_status()))
+            kept = entry.path() / "face-vertices.txt";
+    ASSERT_FALSE(kept.empty()) << "no generation of the old pair";
+    EXPECT_EQ(readFile(kept), "old vertices\n");
+    EXPECT_EQ(readFile(other / "vertices"), "old vertices\n");
+    struct stat keptStatus = {};
+    struct stat original = {};
+    ASSERT_EQ(::stat(kept.c_str(), &keptStatus), 0);
+    ASSERT_EQ(::stat((other / "vertices").c_str(), &original), 0);
+    EXPECT_EQ(keptStatus.st_ino == original.st_ino, here.st_dev == there.st_dev)
+        << "a copy only where no second name could be made";
 }
-
-class ForeignJournal : public testing::TestWithParam<const char*> {};
-
-// A journal can rename files: one that names anything but the pair is not followed.
-TEST_P(ForeignJournal, IsNotRead) {
-    EXPECT_FALSE(ReplacementJournal::parse(GetParam()));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ForeignJournal,
-    testing::Values(
-        "", "meshalon pair replacement 2\nend\n",
-        "meshalon pair replacement 1\n", // cut short
-        "meshalon pair replacement 1\nend\nmore\n",
-        "meshalon pair replacement 1\nrename .face-index.txt.new-Ab12Cd ../face-index.txt 1 "
-        "0000000000000000\nend\n",
-        "meshalon pair replacement 1\nrename .bashrc.new-Ab12Cd .bashrc 1 0000000000000000\nend\n",
-        "meshalon pair replacement 1\nrename .face-index.txt.new-Ab12Cd face-vertices.txt 1 "
-        "0000000000000000\nend\n",
-        "meshalon pair replacement 1\nrename ../x/.face-index.txt.new-Ab12Cd face-index.txt 1 "
-        "0000000000000000\nend\n",
-        "meshalon pair replacement 1\nrename .face-index.txt.new-Ab12Cd face-index.txt 1 "
-        "00000000000000zz\nend\n",
-        "meshalon pair replacement 1\nrename .face-index.txt.new-Ab12Cd face-index.txt -1 "
-        "0000000000000000\nend\n",
-        "meshalon pair replacement 1\nrename .face-index.txt.new-Ab12Cd face-index.txt 1 "
-        "0000000000000000 extra\nend\n",
-        // One of the pair twice.
-        "meshalon pair replacement 1\nrename .face-index.txt.new-Ab12Cd face-index.txt 1 "
-        "0000000000000000\nrename .face-index.txt.new-Ab12Ce face-index.txt 1 "
-        "0000000000000000\nend\n"));
 
 } // namespace

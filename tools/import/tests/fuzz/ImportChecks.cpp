@@ -4,7 +4,6 @@
 #include "tests/support/FuzzSupport.h"
 #include "tools/import/Fit.h"
 #include "tools/meshtext/MeshText.h"
-#include "tools/pairwriter/MeshPairWriter.h"
 
 #include <algorithm>
 #include <cmath>

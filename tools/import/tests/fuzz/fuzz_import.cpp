@@ -9,9 +9,9 @@
 // assimp is not instrumented, and the child's counts stay in the child.
 
 #include "tests/support/FuzzSupport.h"
+#include "tests/support/PairFolder.h"
 #include "tools/import/ModelImport.h"
 #include "tools/import/tests/fuzz/ImportChecks.h"
-#include "tools/meshtext/MeshText.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -119,12 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
                        ? overMemory
                        : otherReaderEnd];
     }
-    // Whatever the end, the pair or nothing: no file of the writer's own stays.
+    // Whatever the end, the pair or nothing: nothing of the writer's own stays beside it.
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(output.toStdString(), error)) {
-        const std::string name = entry.path().filename().string();
-        fuzz::check(name == meshtext::vertexFileName || name == meshtext::indexFileName,
-                    "a file left in the output folder");
-    }
+    fuzz::check(!std::filesystem::exists(output.toStdString(), error) ||
+                    pairFolderOf(output.toStdString()).tidy(),
+                "more than the pair left in the output folder");
     return 0;
 }
