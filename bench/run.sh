@@ -29,14 +29,35 @@ case "${MESHALON_QT:-5}" in
 esac
 build="${MESHALON_BENCH_BUILD_DIR:-$root/build-$preset}"
 mode="${1:-}"
+# The command line is judged before anything is built or measured.
+case "$*" in
+"" | --smoke | --first-frame) ;;
+-h | --help)
+    echo "usage: $0 [--smoke | --first-frame]"
+    sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
+    exit 0
+    ;;
+--version)
+    # The version as tools/dev.sh reads it.
+    echo "${0##*/} (Meshalon) $("$root/tools/dev.sh" --version | sed 's/.* //')"
+    exit 0
+    ;;
+*)
+    echo "$0: unexpected arguments '$*'; try '$0 --help'" >&2
+    exit 2
+    ;;
+esac
 
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
 cmake -S "$root" --preset "$preset" -B "$build" >/dev/null
+# The merge's benchmark comes with the importer, which needs assimp.
+merge_bench=()
+cmake --build "$build" --target help | grep -q '^bench_merge:' && merge_bench=(bench_merge)
 cmake --build "$build" --target bench_mesh bench_frame startup_viewer startup_baseline \
-    generate_mesh timed_exec draw_floor
+    generate_mesh timed_exec draw_floor "${merge_bench[@]}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -502,5 +523,9 @@ echo "Loading and rotation (details: $output/bench_mesh.txt)" >&2
 "$build/bench/bench_mesh" "${bench_flags[@]}" --table="$rows" >"$output/bench_mesh.txt"
 echo "Frames (details: $output/bench_frame.txt)" >&2
 "$build/bench/bench_frame" "${bench_flags[@]}" --table="$rows" >"$output/bench_frame.txt"
+if [ ${#merge_bench[@]} -gt 0 ]; then
+    echo "The importer's merge (details: $output/bench_merge.txt)" >&2
+    "$build/bench/bench_merge" "${bench_flags[@]}" --table="$rows" >"$output/bench_merge.txt"
+fi
 
 print_table

@@ -10,8 +10,10 @@
 #   meshalon_add_test_program(<name> LABEL <group> [MOC] [GTEST] SOURCES <files>...
 #                             LIBRARIES <targets>... [LAUNCHER <command>...] [TIMEOUT <s>])
 #       an executable run by ctest under the label <group>: a QTest program (MOC, linked with
-#       Qt::Test), or a GoogleTest one (GTEST, linked with gtest_main unless a main() of its
-#       own, such as meshalon_gtest_main's, is linked in); LAUNCHER runs it.
+#       Qt::Test), one ctest entry, which LAUNCHER runs (by default on the display, or on Xvfb
+#       when there is none); or a GoogleTest one (GTEST, linked with gtest_main unless a main()
+#       of its own, such as meshalon_gtest_main's, is linked in), each case its own entry,
+#       <name>.<Suite>.<Case>, found when ctest runs; TIMEOUT is then each case's.
 #   meshalon_label_tests(<group> <test>...)
 #       the label of tests added with add_test() directly; a test without a time limit gets
 #       the default one.
@@ -30,13 +32,43 @@
 # The groups that the contributor docs list and tools/dev.sh picks from.
 set(meshalonTestLabels gui mesh import packaging bench-smoke fuzz-seeds soak)
 
+# Debian's hardening flags, those dpkg-buildflags gives with hardening=+all: stack protector,
+# fortify, PIE, RELRO and immediate binding, on every target; not in the sanitizers' builds,
+# whose checks fortify's would bypass. Position-independent code through CMake's own property,
+# and -pie given to the link as gcc and clang both take it (check_pie_supported() would cost
+# every configure a test build); fortify only where the code is optimised, as it needs.
+set(meshalonHardening OFF)
+if(MESHALON_HARDENING AND NOT MESHALON_SANITIZE)
+    set(meshalonHardening ON)
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    set(meshalonHardeningFlags -fstack-protector-strong -Werror=format-security -Wdate-time
+        "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+    set(meshalonHardeningLinkFlags LINKER:-z,relro LINKER:-z,now
+        "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>")
+endif()
+
 function(meshalon_configure_target target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "MOC;UIC" "" "")
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
     if(MESHALON_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
-    set_target_properties(${target} PROPERTIES AUTOMOC ${arg_MOC} AUTOUIC ${arg_UIC} AUTORCC OFF)
+    if(meshalonHardening)
+        target_compile_options(${target} PRIVATE ${meshalonHardeningFlags})
+        target_link_options(${target} PRIVATE ${meshalonHardeningLinkFlags})
+    endif()
+    # The product's code keeps its names apart: a parameter named as the member it sets, or a
+    # local named as a global, reads as the other. Tests and benchmarks, made by the test
+    # helpers or in folders of their own, are left as they are.
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT meshalonTestCode AND NOT folder MATCHES "(^|/)(tests|bench)(/|$)")
+        target_compile_options(${target} PRIVATE -Wshadow)
+    endif()
+    # moc and uic read only the sources and headers, none of which another target makes: they
+    # need not wait for the libraries the target links to be built, which would put each layer's
+    # build after the one below it.
+    set_target_properties(${target} PROPERTIES AUTOMOC ${arg_MOC} AUTOUIC ${arg_UIC} AUTORCC OFF
+        AUTOGEN_ORIGIN_DEPENDS OFF)
 endfunction()
 
 function(meshalon_add_library name)
@@ -55,15 +87,27 @@ function(meshalon_add_executable name)
     meshalon_configure_target(${name} ${ARGN})
 endfunction()
 
+include(GoogleTest)
+
+# What runs a test that draws: on the display it is given, or on a virtual one of its own when
+# there is none.
+set(meshalonDisplayLauncher "${PROJECT_SOURCE_DIR}/tests/support/with-display.sh")
+
 # Seconds for a test that sets none; every test ends within a bound, so that a hang fails it
 # instead of stopping the run.
 set(meshalonDefaultTestTimeout 60)
 
-function(meshalon_test_timeout seconds)
+# meshalon_timeout_for_build(<variable> <seconds>): the time limit of a test in this build.
+function(meshalon_timeout_for_build variable seconds)
     # The sanitizers' builds (and the fuzzers') run the same tests about two to three times slower.
     if(MESHALON_SANITIZE)
         math(EXPR seconds "${seconds} * 3")
     endif()
+    set(${variable} ${seconds} PARENT_SCOPE)
+endfunction()
+
+function(meshalon_test_timeout seconds)
+    meshalon_timeout_for_build(seconds ${seconds})
     set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${seconds})
 endfunction()
 
@@ -88,18 +132,44 @@ function(meshalon_add_test_program name)
     if(arg_MOC)
         set(generators MOC)
     endif()
+    set(meshalonTestCode ON)
     meshalon_add_executable(${name} ${generators} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
-    if(arg_GTEST)
-        target_link_libraries(${name} PRIVATE GTest::gtest_main)
-    else()
+    if(NOT arg_GTEST)
         target_link_libraries(${name} PRIVATE Qt::Test)
+        if(NOT arg_LAUNCHER)
+            set(arg_LAUNCHER "${meshalonDisplayLauncher}")
+        endif()
+        add_test(NAME ${name} COMMAND ${arg_LAUNCHER} $<TARGET_FILE:${name}>)
+        if(arg_TIMEOUT)
+            meshalon_test_timeout(${arg_TIMEOUT} ${name})
+        endif()
+        meshalon_label_tests(${arg_LABEL} ${name})
+        return()
     endif()
-    add_test(NAME ${name} COMMAND ${arg_LAUNCHER} $<TARGET_FILE:${name}>)
-    if(arg_TIMEOUT)
-        meshalon_test_timeout(${arg_TIMEOUT} ${name})
+    if(arg_LAUNCHER OR NOT arg_LABEL IN_LIST meshalonTestLabels OR arg_LABEL STREQUAL "soak")
+        message(FATAL_ERROR "${name}: a GoogleTest program takes no LAUNCHER and a group of "
+            "${meshalonTestLabels} but soak, which ctest leaves out by name")
     endif()
-    meshalon_label_tests(${arg_LABEL} ${name})
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT ${meshalonDefaultTestTimeout})
+    endif()
+    meshalon_timeout_for_build(timeout ${arg_TIMEOUT})
+    # Listed when ctest runs rather than after each link, so that a build runs no test program
+    # (the sanitizers' builds would run them without their options).
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60 NO_PRETTY_TYPES NO_PRETTY_VALUES
+        PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${timeout})
+    # Until it is built, ctest has one entry for the program, which fails; in its group, so
+    # that the groups are known before a build.
+    file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${name}_label.cmake"
+        CONTENT "if(NOT EXISTS \"$<TARGET_FILE:${name}>\")
+    set_tests_properties(${name}_NOT_BUILT PROPERTIES LABELS ${arg_LABEL})
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+        "${CMAKE_CURRENT_BINARY_DIR}/${name}_label.cmake")
 endfunction()
 
 if(MESHALON_FUZZ)
@@ -107,6 +177,7 @@ if(MESHALON_FUZZ)
 endif()
 
 function(meshalon_add_fuzzer name corpus)
+    set(meshalonTestCode ON)
     meshalon_add_executable(${name} ${ARGN})
     add_dependencies(meshalon_fuzzers ${name})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -3,10 +3,9 @@
 // model or option ends with the importer's own words and status, starts no viewer and leaves
 // nothing behind; a good one appears on screen as its points,
 // with the importer's options before or after it, and the README's example as thousands of
-// them; another model redoes only the mesh's
-// embedding and the link; two calls at once take turns; a build refuses an interrupted import
-// and, racing imports, embeds one whole pair; without a display, or with nothing imported, no
-// viewer is started.
+// them; another model redoes only the mesh's embedding and the link; two calls at once take
+// turns, and one refused leaves the build of one before it; a build, racing imports, embeds one
+// whole pair; without a display, or with nothing imported, no viewer is started.
 
 #include "tests/support/Pixels.h"
 
@@ -21,7 +20,11 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,9 +61,14 @@ QList<qint64> processesRunning(const QString& executable) {
 }
 
 // A call that builds the importer and a viewer from nothing, under the sanitizers, takes a few
-// minutes; a viewer that runs shows its first frame within seconds.
+// minutes; a viewer that runs shows its first frame within seconds. A command line refused
+// before anything is built is refused within seconds, and one refused once a build folder is
+// configured within a configure's time: a call that goes on instead fails its row then, rather
+// than building for minutes or starting what never ends.
 constexpr int buildLimitMs = 480000;
 constexpr int drawLimitMs = 60000;
+constexpr int refusalLimitMs = 30000;
+constexpr int configureLimitMs = 60000;
 
 // Waits until the process has become the viewer; the empty string, or what went wrong.
 QString becomeViewer(QProcess& process, const QString& executable) {
@@ -135,21 +143,23 @@ struct DevSh {
                    const QString& import = importBuild, bool display = true)
         : DevSh(arguments, environmentWith(view, import, display)) {}
 
+    // In a session of its own (setsid runs bash in its place), so that what it started, a build
+    // or a viewer, ends with it when a test gives up on it.
     DevSh(const QStringList& arguments, const QProcessEnvironment& environment) {
         process.setProcessEnvironment(environment);
-        process.start("bash", QStringList{devSh} + arguments);
+        process.start("setsid", QStringList{"bash", devSh} + arguments);
         if (!process.waitForStarted())
             qFatal("cannot run tools/dev.sh");
     }
 
     ~DevSh() {
         if (process.state() != QProcess::NotRunning) {
-            process.terminate();
+            ::kill(-pid_t(process.processId()), SIGTERM);
             process.waitForFinished();
         }
     }
 
-    bool finishes() { return process.waitForFinished(buildLimitMs); }
+    bool finishes(int limitMs = buildLimitMs) { return process.waitForFinished(limitMs); }
 
     QStringList errorLines() {
         return QString::fromLocal8Bit(process.readAllStandardError())
@@ -222,73 +232,97 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("made");
+        QTest::addColumn<int>("limitMs"); // the most it may take
         const QString usage = "usage: [MESHALON_QT=5|6] DEV COMMAND [ARGUMENTS]";
         const QString viewUsage = "usage: DEV view [IMPORTER OPTIONS] MODEL [IMPORTER OPTIONS]";
         const QString box = fixture("box-quads.obj");
         const QString cannotMake =
             "DEV: cannot make the build folder SCRATCH/file/folder: Not a directory";
         const QStringList none;
-        QTest::newRow("no command") << none << "" << 2 << usage + "; try 'DEV --help'" << none;
-        QTest::newRow("unknown command") << QStringList{"tset"} << "" << 2
-                                         << "DEV: unknown command 'tset'; try 'DEV --help'" << none;
-        QTest::newRow("--help") << QStringList{"--help"} << "" << 0 << usage << none;
-        QTest::newRow("-h") << QStringList{"-h"} << "" << 0 << usage << none;
-        QTest::newRow("run --help")
-            << QStringList{"run", "--help"} << "" << 0 << "usage: DEV run" << none;
+        QTest::newRow("no command")
+            << none << "" << 2 << usage + "; try 'DEV --help'" << none << refusalLimitMs;
+        QTest::newRow("unknown command")
+            << QStringList{"tset"} << "" << 2 << "DEV: unknown command 'tset'; try 'DEV --help'"
+            << none << refusalLimitMs;
+        QTest::newRow("--help") << QStringList{"--help"} << "" << 0 << usage << none
+                                << refusalLimitMs;
+        QTest::newRow("-h") << QStringList{"-h"} << "" << 0 << usage << none << refusalLimitMs;
+        QTest::newRow("--version")
+            << QStringList{"--version"} << "" << 0 << "dev.sh (Meshalon) " MESHALON_PROJECT_VERSION
+            << none << refusalLimitMs;
+        QTest::newRow("run --help") << QStringList{"run", "--help"} << "" << 0 << "usage: DEV run"
+                                    << none << refusalLimitMs;
         QTest::newRow("run with an argument")
             << QStringList{"run", "gui"} << "" << 2
-            << "DEV: run: unexpected argument 'gui'; try 'DEV run --help'" << none;
+            << "DEV: run: unexpected argument 'gui'; try 'DEV run --help'" << none
+            << refusalLimitMs;
         QTest::newRow("run with an option")
             << QStringList{"run", "--fullscreen"} << "" << 2
-            << "DEV: run: unknown option '--fullscreen'; try 'DEV run --help'" << none;
-        QTest::newRow("test --help")
-            << QStringList{"test", "--help"} << "" << 0 << "usage: DEV test [GROUP...]" << none;
-        QTest::newRow("test GROUP -h")
-            << QStringList{"test", "gui", "-h"} << "" << 0 << "usage: DEV test [GROUP...]" << none;
+            << "DEV: run: unknown option '--fullscreen'; try 'DEV run --help'" << none
+            << refusalLimitMs;
+        QTest::newRow("test --help") << QStringList{"test", "--help"} << "" << 0
+                                     << "usage: DEV test [GROUP...]" << none << refusalLimitMs;
+        QTest::newRow("test GROUP -h") << QStringList{"test", "gui", "-h"} << "" << 0
+                                       << "usage: DEV test [GROUP...]" << none << refusalLimitMs;
         QTest::newRow("test with an option")
             << QStringList{"test", "--verbose"} << "" << 2
-            << "DEV: test: unknown option '--verbose'; try 'DEV test --help'" << none;
+            << "DEV: test: unknown option '--verbose'; try 'DEV test --help'" << none
+            << refusalLimitMs;
         // The groups are ctest's labels, read from the configured build before it is built.
+        // A group is a whole label, not a part of one.
+        QTest::newRow("test of a part of a group's name")
+            << QStringList{"test", "mes"} << "" << 2
+            << "DEV: unknown test group 'mes'; the groups are: bench-smoke gui import mesh "
+               "packaging"
+            << QStringList{"MESHALON_BUILD_DIR"} << configureLimitMs;
         QTest::newRow("test of an unknown group")
             << QStringList{"test", "gui", "guii"} << "" << 2
             << "DEV: unknown test group 'guii'; the groups are: bench-smoke gui import mesh "
                "packaging"
-            << QStringList{"MESHALON_BUILD_DIR"};
+            << QStringList{"MESHALON_BUILD_DIR"} << configureLimitMs;
         QTest::newRow("view --help")
-            << QStringList{"view", "--help"} << "" << 0 << viewUsage << none;
+            << QStringList{"view", "--help"} << "" << 0 << viewUsage << none << buildLimitMs;
         QTest::newRow("view MODEL -h")
-            << QStringList{"view", box, "-h"} << "" << 0 << viewUsage << none;
+            << QStringList{"view", box, "-h"} << "" << 0 << viewUsage << none << buildLimitMs;
         QTest::newRow("view alone")
-            << QStringList{"view"} << "" << 2 << viewUsage + "; try 'DEV view --help'" << none;
-        QTest::newRow("sanitize --help")
-            << QStringList{"sanitize", "--help"} << "" << 0 << "usage: DEV sanitize" << none;
+            << QStringList{"view"} << "" << 2 << viewUsage + "; try 'DEV view --help'" << none
+            << refusalLimitMs;
+        QTest::newRow("sanitize --help") << QStringList{"sanitize", "--help"} << "" << 0
+                                         << "usage: DEV sanitize" << none << refusalLimitMs;
         QTest::newRow("sanitize with a group")
             << QStringList{"sanitize", "gui"} << "" << 2
-            << "DEV: sanitize: unexpected argument 'gui'; try 'DEV sanitize --help'" << none;
-        QTest::newRow("fuzz --help") << QStringList{"fuzz", "--help"} << "" << 0
-                                     << "usage: DEV fuzz [SECONDS [NAME...]]" << none;
+            << "DEV: sanitize: unexpected argument 'gui'; try 'DEV sanitize --help'" << none
+            << refusalLimitMs;
+        QTest::newRow("fuzz --help")
+            << QStringList{"fuzz", "--help"} << "" << 0 << "usage: DEV fuzz [SECONDS [NAME...]]"
+            << none << refusalLimitMs;
         QTest::newRow("fuzz for no number")
             << QStringList{"fuzz", "1m"} << "" << 2
-            << "DEV: fuzz: SECONDS is '1m', not a whole number; try 'DEV fuzz --help'" << none;
+            << "DEV: fuzz: SECONDS is '1m', not a whole number; try 'DEV fuzz --help'" << none
+            << refusalLimitMs;
         QTest::newRow("fuzz for no time")
             << QStringList{"fuzz", "0"} << "" << 2
-            << "DEV: fuzz: SECONDS is '0'; it must be 1 or more; try 'DEV fuzz --help'" << none;
+            << "DEV: fuzz: SECONDS is '0'; it must be 1 or more; try 'DEV fuzz --help'" << none
+            << refusalLimitMs;
         QTest::newRow("fuzz with an option")
             << QStringList{"fuzz", "60", "-jobs=4"} << "" << 2
-            << "DEV: fuzz: unknown option '-jobs=4'; try 'DEV fuzz --help'" << none;
-        QTest::newRow("soak --help")
-            << QStringList{"soak", "--help"} << "" << 0 << "usage: DEV soak" << none;
+            << "DEV: fuzz: unknown option '-jobs=4'; try 'DEV fuzz --help'" << none
+            << refusalLimitMs;
+        QTest::newRow("soak --help") << QStringList{"soak", "--help"} << "" << 0
+                                     << "usage: DEV soak" << none << refusalLimitMs;
         QTest::newRow("soak with an argument")
             << QStringList{"soak", "10"} << "" << 2
-            << "DEV: soak: unexpected argument '10'; try 'DEV soak --help'" << none;
-        QTest::newRow("run's folder")
-            << QStringList{"run"} << "MESHALON_BUILD_DIR" << 1 << cannotMake << none;
-        QTest::newRow("test's folder")
-            << QStringList{"test", "mesh"} << "MESHALON_BUILD_DIR" << 1 << cannotMake << none;
+            << "DEV: soak: unexpected argument '10'; try 'DEV soak --help'" << none
+            << refusalLimitMs;
+        QTest::newRow("run's folder") << QStringList{"run"} << "MESHALON_BUILD_DIR" << 1
+                                      << cannotMake << none << refusalLimitMs;
+        QTest::newRow("test's folder") << QStringList{"test", "mesh"} << "MESHALON_BUILD_DIR" << 1
+                                       << cannotMake << none << refusalLimitMs;
         QTest::newRow("the importer's folder")
-            << QStringList{"view", box} << "MESHALON_IMPORT_BUILD_DIR" << 1 << cannotMake << none;
-        QTest::newRow("the view's folder")
-            << QStringList{"view", box} << "MESHALON_VIEW_BUILD_DIR" << 1 << cannotMake << none;
+            << QStringList{"view", box} << "MESHALON_IMPORT_BUILD_DIR" << 1 << cannotMake << none
+            << refusalLimitMs;
+        QTest::newRow("the view's folder") << QStringList{"view", box} << "MESHALON_VIEW_BUILD_DIR"
+                                           << 1 << cannotMake << none << refusalLimitMs;
     }
 
     void refusesWhatItDoesNotKnow() {
@@ -297,6 +331,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, line);
         QFETCH(QStringList, made);
+        QFETCH(int, limitMs);
         QTemporaryDir scratch;
         QVERIFY(QFile(scratch.filePath("file")).open(QIODevice::WriteOnly));
         const QMap<QString, QString> folders = {
@@ -312,7 +347,14 @@ private slots:
         if (!unmakeable.isEmpty())
             environment.insert(unmakeable, scratch.filePath("file/folder"));
         DevSh run(arguments, environment);
-        QVERIFY2(run.finishes(), "dev.sh did not end");
+        if (!run.finishes(limitMs))
+            QFAIL(qPrintable(
+                QString("dev.sh %1 did not end within %2 s, as a refusal would; it "
+                        "went on, printing: %3")
+                    .arg(arguments.join(' '))
+                    .arg(limitMs / 1000)
+                    .arg(QString::fromLocal8Bit(run.process.readAllStandardOutput().right(400))
+                             .simplified())));
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.process.exitCode(), status);
         const QString expected =
@@ -516,6 +558,76 @@ private slots:
             int(QString::fromLocal8Bit(first.process.readAllStandardOutput()).contains(waited)) +
             int(QString::fromLocal8Bit(second.process.readAllStandardOutput()).contains(waited));
         QCOMPARE(waiting, 1);
+    }
+
+    // A call decides what it may remove under the lock. This one finds the view's folder
+    // missing, and while it makes it (its mkdir held until the test goes on) another call makes
+    // it too, takes the lock first and builds in it (the test stands for that call). Its own
+    // model refused, it ends leaving the other's build: before, it had decided before the lock
+    // that the folder was its own, and removed it.
+    void aRefusedCallLeavesTheBuildOfACallBeforeIt() {
+        QTemporaryDir scratch;
+        const QString view = scratch.filePath("view");
+        const QString shims = scratch.filePath("bin");
+        QVERIFY(QDir().mkpath(shims));
+        {
+            QFile mkdir(shims + "/mkdir");
+            QVERIFY(mkdir.open(QIODevice::WriteOnly));
+            // Says when it is asked for the view's folder, and waits for the word to go on.
+            mkdir.write(R"(#!/bin/sh
+for last; do :; done
+if [ "$last" = "$HELD_FOLDER" ]; then
+    : >"$HELD_FOLDER.asked"
+    for i in $(seq 600); do [ -e "$HELD_FOLDER.go" ] && break; sleep 0.1; done
+fi
+exec /bin/mkdir "$@"
+)");
+            QVERIFY(mkdir.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        QProcessEnvironment environment = environmentWith(view, importBuild, true);
+        environment.insert("PATH", shims + ":" + environment.value("PATH"));
+        environment.insert("HELD_FOLDER", view);
+        DevSh refused({"view", fixture("empty.obj")}, environment);
+
+        const QDeadlineTimer asking(buildLimitMs);
+        while (!QFile::exists(view + ".asked") && !asking.hasExpired())
+            if (refused.process.waitForFinished(100))
+                QFAIL(qPrintable("dev.sh ended before it made the view's folder: " +
+                                 refused.errorLines().join(' ')));
+        QVERIFY2(QFile::exists(view + ".asked"), "dev.sh never made the view's folder");
+        // The other call: the folder, the lock and a build in it.
+        QVERIFY(QDir().mkpath(view));
+        struct HeldLock {
+            int descriptor;
+            ~HeldLock() { release(); }
+            void release() {
+                if (descriptor >= 0)
+                    ::close(descriptor);
+                descriptor = -1;
+            }
+        } lock{::open(QFile::encodeName(view + "/.dev-view.lock").constData(),
+                      O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)};
+        QVERIFY(lock.descriptor >= 0);
+        QCOMPARE(::flock(lock.descriptor, LOCK_EX), 0);
+        QVERIFY(QFile(view + "/meshalon").open(QIODevice::WriteOnly));
+        QVERIFY(QFile(view + ".go").open(QIODevice::WriteOnly));
+        // The refused call waits for the lock, then gets it.
+        QByteArray output;
+        const QDeadlineTimer waiting(refusalLimitMs);
+        while (!output.contains("waiting for it") && !waiting.hasExpired() &&
+               refused.process.state() != QProcess::NotRunning) {
+            refused.process.waitForReadyRead(100);
+            output += refused.process.readAllStandardOutput();
+        }
+        QVERIFY2(output.contains("waiting for it"),
+                 qPrintable("dev.sh did not wait for the lock within " +
+                            QString::number(refusalLimitMs / 1000) + " s: " + output));
+        lock.release();
+
+        QVERIFY2(refused.finishes(), "the refused call did not end");
+        QCOMPARE(refused.process.exitCode(), 1);
+        QVERIFY2(QFile::exists(view + "/meshalon"),
+                 "the refused call removed the build of the call before it");
     }
 
     // Imports of a small and a large model, one after the other, into the folder the viewer is

@@ -23,6 +23,9 @@ view_build="${MESHALON_VIEW_BUILD_DIR:-$root/build-view$suffix}"
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+# The builds run as many jobs as CMAKE_BUILD_PARALLEL_LEVEL says (cmake --build reads it), or
+# ninja's default; the tests as many as CTEST_PARALLEL_LEVEL says, or one a core.
+test_jobs="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
 # usage [COMMAND]: what COMMAND takes and does, or what every command does; the one place that
 # names the build folders and the environment.
@@ -91,8 +94,11 @@ builds Meshalon and runs it or its checks:
   fuzz [SECONDS [NAME...]]
                       the fuzzers, for SECONDS each
   soak                the soak tests
+  --version           the project's version
 '$0 COMMAND --help' says more about each. MESHALON_QT=6 builds on Qt 6 instead of
 Qt 5, in folders ending in -qt6; MESHALON_WERROR=ON makes warnings errors.
+CMAKE_BUILD_PARALLEL_LEVEL sets the build's jobs (default: ninja's, cores + 2) and
+CTEST_PARALLEL_LEVEL the tests' (default: one a core, $(nproc) here).
 EOF
         ;;
     esac
@@ -298,11 +304,12 @@ check_test_groups() {
 
 # Holds the view build folder for this call, on descriptor 9, until the viewer starts: two
 # calls building in one folder at once would run the importer and the linker under each other.
+# Whether the folder is this call's to remove is decided under the lock: it is when it holds
+# nothing but the lock, so that no other call has built in it (one that took the lock first
+# may have made it, imported and built while this one waited).
 lock_view_build() {
-    local lock="$view_build/.dev-view.lock"
+    local lock="$view_build/.dev-view.lock" others
     while :; do
-        made_view_build=""
-        [ -d "$view_build" ] || made_view_build=yes
         make_build_folder "$view_build"
         exec 9>>"$lock"
         if ! flock -n 9; then
@@ -310,7 +317,11 @@ lock_view_build() {
             flock 9
         fi
         # A call refused before this one removes the folder it made, with the lock in it.
-        [ "$lock" -ef /proc/self/fd/9 ] && return
+        [ "$lock" -ef /proc/self/fd/9 ] || continue
+        others="$(find "$view_build" -mindepth 1 -maxdepth 1 ! -name .dev-view.lock -print -quit)"
+        made_view_build=""
+        [ -n "$others" ] || made_view_build=yes
+        return 0
     done
 }
 
@@ -336,7 +347,7 @@ view_model() {
         # The options are the importer's, so it is built to say them; its build speaks only
         # when it fails.
         local built
-        if ! built="$(cmake --build "$import_build" --parallel --target meshalon-import 2>&1)"; then
+        if ! built="$(cmake --build "$import_build" --target meshalon-import 2>&1)"; then
             echo "$built" >&2
             exit 1
         fi
@@ -345,7 +356,7 @@ view_model() {
         echo
         exec "$importer" --help
     fi
-    cmake --build "$import_build" --parallel --target meshalon-import
+    cmake --build "$import_build" --target meshalon-import
     for argument in "$@"; do
         [ "$argument" = -- ] && break
     done
@@ -366,7 +377,7 @@ view_model() {
     fi
     configure viewer "$view_build" -DMESHALON_BUILD_IMPORTER=OFF \
         -DMESHALON_MESH_DIR="$mesh" >/dev/null
-    cmake --build "$view_build" --parallel --target meshalon
+    cmake --build "$view_build" --target meshalon
     exec 9>&-
     require_display view "$@"
     exec "$view_build/meshalon"
@@ -376,11 +387,14 @@ case "${1:-}" in
 -h | --help)
     usage
     ;;
+--version)
+    echo "${0##*/} (Meshalon) $(sed -n 's/^project(Meshalon VERSION \([^ ]*\) .*/\1/p' "$root/CMakeLists.txt")"
+    ;;
 run)
     takes_nothing run "${@:2}"
     install_missing
     configure viewer "$build"
-    cmake --build "$build" --parallel
+    cmake --build "$build"
     require_display run
     exec "$build/meshalon"
     ;;
@@ -390,10 +404,10 @@ test)
     make_test_locale
     configure release "$build"
     check_test_groups "${@:2}"
-    cmake --build "$build" --parallel
+    cmake --build "$build"
     # shellcheck disable=SC2046 # the filter is two words
     with_display ctest --test-dir "$build" --output-on-failure --no-tests=error \
-        --parallel "$(nproc)" $(label_filter "${@:2}")
+        --parallel "$test_jobs" $(label_filter "${@:2}")
     ;;
 view)
     view_model "${@:2}"
@@ -403,12 +417,12 @@ sanitize)
     install_missing import dev
     make_test_locale
     configure sanitize "$sanitize_build"
-    cmake --build "$sanitize_build" --parallel
+    cmake --build "$sanitize_build"
     export_sanitizer_options
     # shellcheck disable=SC2046
     with_display env LD_PRELOAD="$(mesa_driver)" \
         ctest --test-dir "$sanitize_build" --output-on-failure --no-tests=error \
-        --parallel "$(nproc)" $(label_filter)
+        --parallel "$test_jobs" $(label_filter)
     ;;
 fuzz)
     takes_no_options fuzz "${@:2}"
@@ -419,7 +433,7 @@ fuzz)
     qt=5
     install_missing import dev
     configure fuzz "$fuzz_build"
-    cmake --build "$fuzz_build" --parallel --target meshalon_fuzzers
+    cmake --build "$fuzz_build" --target meshalon_fuzzers
     export_sanitizer_options
     run_fuzzers "${2:-60}" "${@:3}"
     ;;
@@ -427,7 +441,7 @@ soak)
     takes_nothing soak "${@:2}"
     install_missing import dev
     configure release "$build"
-    cmake --build "$build" --parallel
+    cmake --build "$build"
     with_display env MESHALON_SOAK=1 ctest --test-dir "$build" -L '^soak$' --no-tests=error \
         --verbose
     ;;

@@ -235,12 +235,66 @@ TEST(MeshLoader, ReadsIndicesAsQt5Does) {
                     "2",
                     3),
          0},
+        // U+2212 MINUS SIGN is a minus: -1, out of range, skips the face (Qt 6.4 reads 0).
+        {"minus sign",
+         "\xe2\x88\x92"
+         "1",
+         -1},
+        {"minus sign before zero",
+         "\xe2\x88\x92"
+         "0",
+         0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         LogCapture log;
         const auto mesh = meshFrom(fiveVertices, row.field + ",1,2\n");
-        EXPECT_EQ(cornersOf(*mesh), (Corners{{row.index, 1, 2}}));
+        const Corners expected = row.index >= 0 ? Corners{{row.index, 1, 2}} : Corners{};
+        EXPECT_EQ(cornersOf(*mesh), expected);
+    }
+}
+
+// Qt 5's text stream decodes a file 16 KiB at a time, and its UTF-8 decoder drops a byte-order
+// mark that is the file's first text outside ASCII where it starts a piece or is split between
+// two; elsewhere the mark stays and spoils the field it stands before (which then reads as 0).
+// Qt 6 reads such a file as Qt 5 does.
+TEST(MeshLoader, DropsAByteOrderMarkAtTheStreamsPiecesAsQt5Does) {
+    constexpr int piece = 16384;
+    const struct {
+        const char* name;
+        int offset;        // of the mark in the vertex file
+        QByteArray before; // the first text outside ASCII, when not the mark
+        double x;          // of the vertex after the mark
+    } rows[] = {
+        {"split 2 + 1 between the first two pieces", piece - 2, {}, 1.0},
+        {"split 1 + 2", piece - 1, {}, 1.0},
+        {"starting the second piece", piece, {}, 1.0},
+        {"ending the first piece", piece - 3, {}, 0.0},
+        {"split 2 + 1 after an e acute", piece - 2, "\xc3\xa9", 0.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Vertex lines "0,0,0" up to the mark's offset, the last one padded with zeros.
+        QByteArray vertices = row.before.isEmpty() ? QByteArray() : row.before + ",0,0\n";
+        int lines = row.before.isEmpty() ? 0 : 1;
+        while (row.offset - vertices.size() > 12) {
+            vertices += "0,0,0\n";
+            ++lines;
+        }
+        vertices += "0,0," + QByteArray(row.offset - vertices.size() - 5, '0') + "\n";
+        ++lines;
+        ASSERT_EQ(vertices.size(), row.offset);
+        vertices += "\xef\xbb\xbf"
+                    "1,2,3\n";
+        std::unique_ptr<Mesh> mesh;
+        {
+            const LocaleCodec codec("UTF-8");
+            LogCapture log;
+            mesh = meshFrom(vertices);
+        }
+        const Coordinates read = coordinatesOf(*mesh);
+        ASSERT_EQ(int(read.size()), lines + 1);
+        EXPECT_TRUE(sameBits({read.back()}, {{row.x, 2, 3}}));
     }
 }
 

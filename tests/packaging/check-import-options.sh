@@ -101,8 +101,8 @@ named=$(gzip -dc "$page" | sed 's/\\-/-/g' | grep -v '^cmake ' | grep -oE -- '--
     sort -u)
 unknown=$(comm -13 <(printf '%s\n' "$long_options") <(printf '%s\n' "$named"))
 if [ -n "$unknown" ]; then
-    echo "FAIL: options in ${page##*/} that meshalon-import does not take:" $unknown >&2
+    echo "FAIL: options in ${page##*/} that meshalon-import does not take: ${unknown//$'\n'/ }" >&2
     status=1
 fi
-[ $status -eq 0 ] && echo "ok: ${page##*/} says what --help says of" $long_options
+[ $status -eq 0 ] && echo "ok: ${page##*/} says what --help says of ${long_options//$'\n'/ }"
 exit $status

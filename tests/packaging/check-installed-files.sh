@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Checks that an install holds exactly the expected files, with the right modes, and that the
-# desktop file, metainfo and icon name each other consistently.
-# usage: check-installed-files.sh DESTDIR WITH_IMPORT PROJECT_VERSION APP_ID
+# Checks that an install holds exactly the files of the packages, with the right modes; that the
+# desktop file, metainfo and icon name each other consistently; and that each metainfo provides
+# the programs of its package.
+# usage: check-installed-files.sh DESTDIR WITH_IMPORT PROJECT_VERSION APP_ID IMPORT_APP_ID
 set -euo pipefail
-destdir=$1 with_import=$2 version=$3 app_id=$4
+destdir=$1 with_import=$2 version=$3 app_id=$4 import_app_id=$5
+# shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/common.sh"
 
 installed=$(cd "$destdir" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
-expected=$(meshalon_expected_files "$with_import" "$app_id")
+expected=$(for package in $(meshalon_packages "$with_import"); do
+    meshalon_package_files "$package" "$app_id" "$import_app_id"
+done | LC_ALL=C sort)
 check_file_list installed "$installed" "$expected"
 
 for file in $expected; do
@@ -35,11 +39,26 @@ grep -q "<id>$app_id</id>" "$metainfo" || fail "metainfo id is not $app_id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     fail "metainfo launchable does not name $app_id.desktop"
 grep -q '<screenshot type="default">' "$metainfo" || fail "metainfo has no default screenshot"
-grep -q '<project_license>MIT</project_license>' "$metainfo" ||
-    fail "metainfo does not give the project's licence as MIT"
-newest_release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
-[ "$newest_release" = "$version" ] ||
-    fail "metainfo's newest release is '$newest_release', the project is at $version"
+
+# Each package's metainfo: its id, the project's licence and newest release, and the programs
+# it provides, which are those the package installs.
+for package in $(meshalon_packages "$with_import"); do
+    files=$(meshalon_package_files "$package" "$app_id" "$import_app_id")
+    metainfo=$destdir/$(echo "$files" | grep '^usr/share/metainfo/')
+    id=$(basename "$metainfo" .metainfo.xml)
+    [ "$(xmllint --xpath 'string(/component/id)' "$metainfo")" = "$id" ] ||
+        fail "$package: the metainfo's id is not $id"
+    [ "$(xmllint --xpath 'string(/component/project_license)' "$metainfo")" = MIT ] ||
+        fail "$package: the metainfo does not give the project's licence as MIT"
+    newest_release=$(xmllint --xpath 'string(/component/releases/release[1]/@version)' "$metainfo")
+    [ "$newest_release" = "$version" ] ||
+        fail "$package: the metainfo's newest release is '$newest_release', the project is at $version"
+    provided=$(xmllint --xpath '/component/provides/binary' "$metainfo" |
+        sed 's|</binary>|\n|g; s|<binary>||g' | sed '/^$/d' | LC_ALL=C sort)
+    programs=$(echo "$files" | sed -n 's|^usr/bin/||p')
+    [ "$provided" = "$programs" ] ||
+        fail "$package: the metainfo provides '$provided', the package installs '$programs'"
+done
 
 xmllint --noout "$icon" || fail "icon is not well-formed XML"
 [ "$(xmllint --xpath 'local-name(/*)' "$icon")" = svg ] || fail "icon's root element is not svg"

@@ -190,8 +190,8 @@ double neckRelief(double x, double y) {
 
 } // namespace
 
-HeadShape::HeadShape(NeckCorner neckCorner)
-    : neckCorner(neckCorner) {}
+HeadShape::HeadShape(NeckCorner corner)
+    : neckCorner(corner) {}
 
 double HeadShape::neckHalfWidth(double y) const {
     if (y > neckTopY)

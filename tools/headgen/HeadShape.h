@@ -15,7 +15,7 @@ struct NeckCorner {
 // tilted or scaled. Every feature is symmetric in x.
 class HeadShape {
 public:
-    explicit HeadShape(NeckCorner neckCorner = {});
+    explicit HeadShape(NeckCorner corner = {});
 
     static constexpr double top = 0.5;     // the crown
     static constexpr double bottom = -0.5; // the neck's bottom edge

@@ -1,12 +1,16 @@
 #include "tools/import/CommandLine.h"
 
-#include <CLI/CLI.hpp>
+#include "tools/version/VersionText.h"
+
+#include <getopt.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
+#include <vector>
 
 namespace meshalon_import {
 
@@ -64,25 +68,23 @@ std::string axisName(UpAxis up) {
                          [up](const std::string& name) { return upAxisNamed(name) == up; });
 }
 
-bool positiveNumber(const std::string& text, double& value) {
+// The whole of text as a finite number, or false.
+bool finiteNumber(const std::string& text, double& value) {
     char* end = nullptr;
     errno = 0;
     value = std::strtod(text.c_str(), &end);
-    return errno == 0 && end != text.c_str() && *end == '\0' && std::isfinite(value) && value > 0;
+    return errno == 0 && end != text.c_str() && *end == '\0' && std::isfinite(value);
 }
 
-// A check that words its own complaint, empty for a good value; CLI11 puts "--name: " before it.
-CLI::Validator complaining(std::function<std::string(const std::string& value)> complaint) {
-    return CLI::Validator([complaint](std::string& value) { return complaint(value); }, "");
-}
-
-CLI::Validator positive(const std::string& unit) {
-    return complaining([unit](const std::string& value) {
-        double unused = 0;
-        return positiveNumber(value, unused)
-                   ? ""
-                   : "takes a number of " + unit + ", not " + quoted(value);
-    });
+// Seconds, more than 0: the complaint, or "" with seconds set.
+std::string secondsFrom(const std::string& value, double& seconds) {
+    double read = 0;
+    if (!finiteNumber(value, read))
+        return "takes a number of seconds, not " + quoted(value);
+    if (read <= 0)
+        return "takes more than 0 seconds, not " + quoted(value);
+    seconds = read;
+    return "";
 }
 
 std::string fitHelp() {
@@ -93,231 +95,248 @@ std::string fitHelp() {
     return text;
 }
 
-// Each option sets its field of options once its value is checked; the help flag is returned.
-CLI::Option* declareOptions(CLI::App& app, ImportOptions& options) {
-    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app.add_option_function<std::string>(
-           "--up", [&options](const std::string& value) { options.up = *upAxisNamed(value); },
-           "the model's axis that points up: " + listed(axisNames) + " (default " +
-               axisName(defaults.up) + "; STL and most CAD and scanner output: z)")
-        ->type_name("AXIS")
-        ->check(complaining([](const std::string& value) {
-            return upAxisNamed(value) ? ""
-                                      : "takes " + listed(axisNames) + ", not " + quoted(value);
-        }));
-    app.add_option_function<std::string>(
-           "--fit", [&options](const std::string& value) { options.fit = *fitNamed(value); },
-           fitHelp())
-        ->type_name("FIT")
-        ->check(complaining([](const std::string& value) {
-            return fitNamed(value) ? "" : "takes " + listed(fitNames()) + ", not " + quoted(value);
-        }));
-    app.add_option("--stall-timeout", options.bounds.stallSeconds,
-                   "end the reading process when it gets no further for SECONDS (default " +
-                       number(defaults.bounds.stallSeconds) + ")")
-        ->type_name("SECONDS")
-        ->check(positive("seconds"));
-    app.add_option("--time-limit", options.bounds.timeLimitSeconds,
-                   "end the reading process when it has run for SECONDS, however far it gets "
-                   "(default " +
-                       number(defaults.bounds.timeLimitSeconds) + ")")
-        ->type_name("SECONDS")
-        ->check(positive("seconds"));
-    app.add_option_function<double>(
-           "--memory-limit",
-           [&options](double gigabytes) { options.bounds.fixed = std::uint64_t(gigabytes * 1e9); },
-           "end the reading process when it holds more than GB gigabytes, " +
-               std::string(gigabyteRange) +
-               " (default: " + number(double(defaults.bounds.perFileByte)) +
-               " bytes for each byte of the model's files, at least " +
-               number(double(defaults.bounds.floor) / 1e9) + " GB)")
-        ->type_name("GB")
-        ->check(positive("gigabytes"))
-        ->check(complaining([](const std::string& value) {
-            const double gigabytes = std::strtod(value.c_str(), nullptr);
-            return gigabytes < leastGigabytes || gigabytes > mostGigabytes
-                       ? "takes " + std::string(gigabyteRange) + " gigabytes, not " + quoted(value)
-                       : "";
-        }));
-    app.add_flag("--allow-outside", options.allowOutside,
-                 "let the model name files outside its folder and its subfolders");
-    return app.add_flag("-h,--help", "print the usage and exit");
+// One option: its names, its value's name (none for a flag), its help, and what it does with
+// what was typed: sets its field of line and returns "", or returns its complaint, which follows
+// the option's name.
+struct Option {
+    const char* name;
+    char letter; // its short form, or 0
+    const char* valueName;
+    std::string help;
+    std::function<std::string(const std::string& value, CommandLine& line)> take;
+
+    std::string typedName() const { return std::string("--") + name; }
+};
+
+// --help and --version answer whatever else is asked for; the first of them counts.
+void answerWith(CommandLine& line, CommandLine::Kind kind) {
+    if (line.kind == CommandLine::Kind::import)
+        line.kind = kind;
 }
 
-// argv without the program, read for the two uses of "=" that CLI11 reads otherwise than GNU:
-// a flag's value, which CLI11 takes ("--help=yes"), is a complaint; and an empty value, after
-// which CLI11 takes the next argument ("--up= a.obj"), is given to it as "--up" and "".
-std::vector<std::string> argumentsOf(const CLI::App& app, int argc, const char* const argv[],
-                                     std::string& complaint) {
-    std::vector<std::string> arguments;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        optionsEnded = optionsEnded || argument == "--";
-        const std::size_t equals = argument.find('=');
-        const CLI::Option* option =
-            !optionsEnded && argument.rfind("--", 0) == 0 && equals != std::string::npos
-                ? app.get_option_no_throw(argument.substr(0, equals))
-                : nullptr;
-        arguments.push_back(argument);
-        const bool flag = option != nullptr && option->get_expected_max() == 0;
-        if (flag && complaint.empty())
-            complaint =
-                option->get_name() + " takes no value, not " + quoted(argument.substr(equals + 1));
-        if (option != nullptr && !flag && equals + 1 == argument.size()) {
-            arguments.back().pop_back();
-            arguments.emplace_back();
-        }
-        // "--" ends the options: an option just before it has no value ("--fit -- out").
-        const CLI::Option* bare = !optionsEnded && argument.rfind("-", 0) == 0 &&
-                                          equals == std::string::npos && i + 1 < argc &&
-                                          std::string(argv[i + 1]) == "--"
-                                      ? app.get_option_no_throw(argument)
-                                      : nullptr;
-        if (bare != nullptr && bare->get_expected_max() != 0 && complaint.empty())
-            complaint = argument + " needs a value";
-    }
-    return arguments;
-}
-
-// The first option CLI11 did not know, as typed. Of a cluster of short options it hands back
-// the rest from the first letter it did not know ("-q" of "-hq"), which is named in the cluster.
-std::string unknownOption(const CLI::App& app, const std::vector<std::string>& arguments) {
-    const auto knownLetters = [&app](const std::string& letters) {
-        return std::all_of(letters.begin(), letters.end(), [&app](char letter) {
-            return app.get_option_no_throw(std::string("-") + letter) != nullptr;
-        });
+// Every option, in the order of the usage.
+const std::vector<Option>& options() {
+    static const std::vector<Option> declared = {
+        {"up", 0, "AXIS",
+         "the model's axis that points up: " + listed(axisNames) + " (default " +
+             axisName(defaults.up) + "; STL and most CAD and scanner output: z)",
+         [](const std::string& value, CommandLine& line) -> std::string {
+             if (const auto up = upAxisNamed(value)) {
+                 line.options.up = *up;
+                 return "";
+             }
+             return "takes " + listed(axisNames) + ", not " + quoted(value);
+         }},
+        {"fit", 0, "FIT", fitHelp(),
+         [](const std::string& value, CommandLine& line) -> std::string {
+             if (const auto fit = fitNamed(value)) {
+                 line.options.fit = *fit;
+                 return "";
+             }
+             return "takes " + listed(fitNames()) + ", not " + quoted(value);
+         }},
+        {"stall-timeout", 0, "SECONDS",
+         "end the reading process when it gets no further for SECONDS (default " +
+             number(defaults.bounds.stallSeconds) + ")",
+         [](const std::string& value, CommandLine& line) {
+             return secondsFrom(value, line.options.bounds.stallSeconds);
+         }},
+        {"time-limit", 0, "SECONDS",
+         "end the reading process when it has run for SECONDS, however far it gets (default " +
+             number(defaults.bounds.timeLimitSeconds) + ")",
+         [](const std::string& value, CommandLine& line) {
+             return secondsFrom(value, line.options.bounds.timeLimitSeconds);
+         }},
+        {"memory-limit", 0, "GB",
+         "end the reading process when it holds more than GB gigabytes, " +
+             std::string(gigabyteRange) +
+             " (default: " + number(double(defaults.bounds.perFileByte)) +
+             " bytes for each byte of the model's files, at least " +
+             number(double(defaults.bounds.floor) / 1e9) + " GB)",
+         [](const std::string& value, CommandLine& line) -> std::string {
+             double gigabytes = 0;
+             if (!finiteNumber(value, gigabytes))
+                 return "takes a number of gigabytes, not " + quoted(value);
+             if (gigabytes < leastGigabytes || gigabytes > mostGigabytes)
+                 return "takes " + std::string(gigabyteRange) + " gigabytes, not " + quoted(value);
+             line.options.bounds.fixed = std::uint64_t(gigabytes * 1e9);
+             return "";
+         }},
+        {"allow-outside", 0, nullptr,
+         "let the model name files outside its folder and its subfolders",
+         [](const std::string&, CommandLine& line) {
+             line.options.allowOutside = true;
+             return std::string();
+         }},
+        {"help", 'h', nullptr, "print the usage and exit",
+         [](const std::string&, CommandLine& line) {
+             answerWith(line, CommandLine::Kind::help);
+             return std::string();
+         }},
+        {"version", 0, nullptr, "print the version and exit",
+         [](const std::string&, CommandLine& line) {
+             answerWith(line, CommandLine::Kind::version);
+             return std::string();
+         }},
     };
-    for (const std::string& extra : app.remaining()) {
-        if (extra == "--")
-            continue;
-        if (extra.rfind("--", 0) == 0 || extra.size() < 2)
-            return "unknown option " + extra;
-        // "-" and letters CLI11 knows, then the rest it handed back.
-        const auto cameFrom = [&](const std::string& argument) {
-            if (argument.size() < extra.size() || argument.rfind("-", 0) != 0 ||
-                argument.rfind("--", 0) == 0)
-                return false;
-            const std::size_t known = argument.size() - extra.size();
-            return argument.compare(known + 1, std::string::npos, extra, 1) == 0 &&
-                   knownLetters(argument.substr(1, known));
-        };
-        const auto cluster = std::find_if(arguments.begin(), arguments.end(), cameFrom);
-        const std::string shown = extra.substr(0, 2);
-        return "unknown option " + shown +
-               (cluster != arguments.end() && cluster->size() > 2 ? " in " + *cluster : "");
-    }
-    return "";
+    return declared;
 }
 
-CommandLine wrong(CommandLine& line, const std::string& complaint) {
-    line.kind = CommandLine::Kind::wrong;
-    line.complaint = complaint;
-    return line;
+// What getopt_long returns for options()[i]: its letter, or a number above every character.
+int codeOf(std::size_t i) {
+    return options()[i].letter != 0 ? options()[i].letter : 256 + int(i);
+}
+
+const Option* optionWithCode(int code) {
+    for (std::size_t i = 0; i < options().size(); ++i)
+        if (codeOf(i) == code)
+            return &options()[i];
+    return nullptr;
 }
 
 std::string counted(std::size_t count, const char* noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// Puts each option's names and value beside its help, "-h, --help" as GNU does.
-class UsageFormatter : public CLI::Formatter {
-public:
-    UsageFormatter() { column_width(helpColumn); }
-
-    std::string make_option_name(const CLI::Option* option, bool) const override {
-        std::string names = option->get_name(false, true);
-        const std::size_t comma = names.find(',');
-        return comma == std::string::npos ? names : names.replace(comma, 1, ", ");
-    }
-
-    std::string make_option_opts(const CLI::Option* option) const override {
-        return option->get_expected_max() == 0 ? "" : " " + option->get_type_name();
-    }
-
-    std::string make_option_desc(const CLI::Option* option) const override {
-        std::istringstream words(option->get_description());
-        std::string text, line, word;
-        while (words >> word) {
-            if (!line.empty() && line.size() + 1 + word.size() > usageWidth - helpColumn) {
-                text += line + "\n";
-                line.clear();
-            }
-            line += (line.empty() ? "" : " ") + word;
+// Breaks text into lines that fit beside the names, each but the first indented to the help's
+// column.
+std::string wrapped(const std::string& text) {
+    std::istringstream words(text);
+    std::string lines, line, word;
+    while (words >> word) {
+        if (!line.empty() && line.size() + 1 + word.size() > usageWidth - helpColumn) {
+            lines += line + "\n" + std::string(helpColumn, ' ');
+            line.clear();
         }
-        return text + line;
+        line += (line.empty() ? "" : " ") + word;
     }
-};
+    return lines + line;
+}
+
+// "  -h, --help           print ...", as GNU programs put it; names too long for the column
+// get a line of their own.
+std::string usageEntry(const Option& entry) {
+    std::string names = "  ";
+    if (entry.letter != 0)
+        names += std::string("-") + entry.letter + ", ";
+    names += entry.typedName();
+    if (entry.valueName != nullptr)
+        names += std::string(" ") + entry.valueName;
+    names += names.size() < helpColumn ? std::string(helpColumn - names.size(), ' ')
+                                       : "\n" + std::string(helpColumn, ' ');
+    return names + wrapped(entry.help) + "\n";
+}
 
 } // namespace
 
+// glibc's getopt_long parses, in the order typed (so that a complaint names the argument as it
+// was typed) and without its own messages; this words the complaints. An option is known only by
+// its whole name: an abbreviation would change its meaning when an option is added.
 CommandLine parseCommandLine(int argc, const char* const argv[]) {
     CommandLine line;
-    CLI::App app;
-    app.set_help_flag();
-    // Unknown options are named here, as typed.
-    app.allow_extras();
-    const CLI::Option* help = declareOptions(app, line.options);
-    std::vector<std::string> operands;
-    app.add_option("operands", operands);
+    line.kind = CommandLine::Kind::import;
+    // getopt_long may write into its argv; these are copies.
+    std::vector<std::string> copies(argv, argv + argc);
+    std::vector<char*> arguments;
+    for (std::string& copy : copies)
+        arguments.push_back(copy.data());
+    arguments.push_back(nullptr);
+    std::vector<option> longOptions;
+    for (std::size_t i = 0; i < options().size(); ++i)
+        longOptions.push_back({options()[i].name,
+                               options()[i].valueName ? required_argument : no_argument, nullptr,
+                               codeOf(i)});
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+    std::string shortOptions = "-:"; // operands in order, and ':' for a missing value
+    for (const Option& declared : options())
+        if (declared.letter != 0)
+            shortOptions += declared.letter;
 
-    std::string valueComplaint;
-    const std::vector<std::string> arguments = argumentsOf(app, argc, argv, valueComplaint);
-    std::string parseComplaint;
-    try {
-        app.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
-    } catch (const CLI::ValidationError& error) {
-        // "--up: takes ...".
-        const std::string text = error.what();
-        parseComplaint = text.substr(0, text.find(':')) + text.substr(text.find(':') + 1);
-    } catch (const CLI::ArgumentMismatch& error) {
-        // "--up: 1 required AXIS missing", the only mismatch the options allow.
-        const std::string text = error.what();
-        parseComplaint = text.substr(0, text.find(':')) + " needs a value";
-    } catch (const CLI::ParseError& error) {
-        parseComplaint = error.what();
+    std::string unknown;   // the first unknown option, which may have taken a value's place
+    std::string complaint; // the first other complaint
+    std::vector<std::string> operands;
+    const auto complain = [&complaint](const std::string& text) {
+        if (complaint.empty())
+            complaint = text;
+    };
+    // The argument getopt_long reads: a cluster of short options ("-hh") is read a letter a call.
+    int element = 1;
+    bool inCluster = false;
+    opterr = 0;
+    optind = 0; // starts afresh, whatever an earlier parse left
+    for (;;) {
+        if (!inCluster)
+            element = std::max(optind, 1);
+        const int code =
+            getopt_long(argc, arguments.data(), shortOptions.c_str(), longOptions.data(), nullptr);
+        if (code == -1)
+            break;
+        const std::string typed = copies[std::size_t(element)];
+        const bool longForm = typed.rfind("--", 0) == 0;
+        inCluster = !longForm && code != 1 && optind == element;
+        if (code == 1) {
+            operands.emplace_back(optarg);
+            continue;
+        }
+        // A complaint's option is in optopt.
+        const Option* known = optionWithCode(code == '?' || code == ':' ? optopt : code);
+        // The name as typed, before any "=".
+        const std::string typedName = typed.substr(0, typed.find('='));
+        if (longForm && (known == nullptr || typedName != known->typedName())) {
+            if (unknown.empty())
+                unknown = "unknown option " + typed;
+            continue;
+        }
+        if (code == '?' && known == nullptr) {
+            if (unknown.empty())
+                unknown = "unknown option -" + std::string(1, char(optopt)) +
+                          (typed.size() > 2 ? " in " + typed : "");
+            continue;
+        }
+        if (code == '?') { // a flag given a value
+            complain(known->typedName() + " takes no value, not " +
+                     quoted(typed.substr(typed.find('=') + 1)));
+            continue;
+        }
+        // The value is missing at the end, or is the "--" that ends the options.
+        const bool separateValue = optarg != nullptr && element + 1 < argc && optind == element + 2;
+        if (code == ':' || (separateValue && std::string(optarg) == "--")) {
+            complain(known->typedName() + " needs a value");
+            continue;
+        }
+        if (const std::string wrong = known->take(optarg ? optarg : "", line); !wrong.empty())
+            complain(known->typedName() + " " + wrong);
     }
-    // An unknown option first: it may have taken the place of a value.
-    if (const std::string unknown = unknownOption(app, arguments); !unknown.empty())
-        return wrong(line, unknown);
-    if (!valueComplaint.empty())
-        return wrong(line, valueComplaint);
-    if (!parseComplaint.empty())
-        return wrong(line, parseComplaint);
-    if (help->count() > 0) {
-        line.kind = CommandLine::Kind::help;
+    for (int i = optind; i < argc; ++i)
+        operands.push_back(copies[std::size_t(i)]);
+
+    if (!unknown.empty() || !complaint.empty()) {
+        line.kind = CommandLine::Kind::wrong;
+        line.complaint = unknown.empty() ? complaint : unknown;
         return line;
     }
-    // CLI11 takes "-5" and "---up" for operands; before "--" they are unknown options, so
-    // that a mistyped option never becomes the output folder.
-    const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
-    const std::size_t afterEnd =
-        optionsEnd == arguments.end() ? 0 : std::size_t(arguments.end() - optionsEnd - 1);
-    for (std::size_t i = 0; i + afterEnd < operands.size(); ++i)
-        if (operands[i].size() > 1 && operands[i][0] == '-')
-            return wrong(line, "unknown option " + operands[i]);
+    if (line.kind != CommandLine::Kind::import)
+        return line;
+    line.kind = CommandLine::Kind::wrong;
     if (operands.size() != 2)
-        return wrong(line,
-                     "expected MODEL and OUTPUT_DIR, got " + counted(operands.size(), "argument"));
-    line.model = operands[0];
-    line.output = operands[1];
-    if (line.model.empty())
-        return wrong(line, "the MODEL argument is empty");
-    if (line.output.empty())
-        return wrong(line, "the OUTPUT_DIR argument is empty");
-    line.kind = CommandLine::Kind::import;
+        line.complaint =
+            "expected MODEL and OUTPUT_DIR, got " + counted(operands.size(), "argument");
+    else if (operands[0].empty())
+        line.complaint = "the MODEL argument is empty";
+    else if (operands[1].empty())
+        line.complaint = "the OUTPUT_DIR argument is empty";
+    else {
+        line.kind = CommandLine::Kind::import;
+        line.model = operands[0];
+        line.output = operands[1];
+    }
     return line;
 }
 
 std::string usageText(const std::string& programName) {
-    CLI::App app;
-    app.set_help_flag();
-    ImportOptions unused;
-    declareOptions(app, unused);
-    const UsageFormatter formatter;
-    std::string options;
-    for (const CLI::Option* option : app.get_options())
-        options += formatter.make_option(option, false);
+    std::string entries;
+    for (const Option& declared : options())
+        entries += usageEntry(declared);
     std::ostringstream text;
     text << "Usage: " << programName << " [OPTIONS] MODEL OUTPUT_DIR\n"
          << "\n"
@@ -331,7 +350,7 @@ std::string usageText(const std::string& programName) {
          << "missing. Either both files are replaced or neither.\n"
          << "\n"
          << "Options:\n"
-         << options << "\n"
+         << entries << "\n"
          << "To compile the mesh into a viewer, configure a build folder of its own:\n"
          << "  cmake -S MESHALON_SOURCE -B BUILD_DIR -DMESHALON_MESH_DIR=OUTPUT_DIR\n"
          << "\n"
@@ -341,6 +360,10 @@ std::string usageText(const std::string& programName) {
          << "is in place but standard output or standard error could not be written; 128+N\n"
          << "stopped by signal N.\n";
     return text.str();
+}
+
+std::string versionText(const std::string& programName) {
+    return version::text(programName);
 }
 
 } // namespace meshalon_import

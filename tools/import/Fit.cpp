@@ -3,6 +3,8 @@
 #include "tools/import/ImportTypes.h"
 #include "tools/import/Weld.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -43,7 +45,7 @@ double farthestFrom(const std::vector<meshtext::Point>& vertices, const meshtext
 
 std::optional<Fit> fitNamed(const std::string& name) {
     for (const auto& [text, fit] : fitNames)
-        if (name == text)
+        if (strcasecmp(name.c_str(), text) == 0)
             return fit;
     return std::nullopt;
 }

@@ -16,7 +16,7 @@ enum class Fit {
     height, // the height is 1, as the built-in head's, whatever the width
 };
 
-// "view", "sphere" or "height"; nothing for anything else.
+// "view", "sphere" or "height", in any case ("Sphere"); nothing for anything else.
 std::optional<Fit> fitNamed(const std::string& name);
 const char* nameOf(Fit fit);
 

@@ -33,6 +33,9 @@ struct BoundingBox {
 inline constexpr const char* noTrianglesReason =
     "has no triangles (points, lines and collapsed triangles are not faces)";
 
+inline constexpr const char* onlyMotionReason =
+    "holds only motion (a skeleton and its animation), no mesh";
+
 // When the model has faces but every one has two corners in one place as read: values too
 // small for a float (1e-308) read as 0.
 inline constexpr const char* collapsedReason =
@@ -68,17 +71,20 @@ struct ReadBounds {
     double stallSeconds = 60.0;
     // The longest the whole read may take, progress or not (--time-limit).
     double timeLimitSeconds = 600.0;
-    // The most it may hold: perFileByte times the bytes of the files it opened, but never
-    // less than floor; exactly fixed where that is not 0 (--memory-limit).
+    // The most it may hold: perFileByte times the bytes that the files it opened hold on the
+    // disk, but never less than floor, nor more than the machine has (machineBytes); exactly
+    // fixed where that is not 0 (--memory-limit).
     std::uint64_t floor = 2000000000;
     std::uint64_t perFileByte = 40;
     std::uint64_t fixed = 0;
 
-    std::uint64_t memoryFor(std::uint64_t fileBytes) const {
+    std::uint64_t memoryFor(std::uint64_t fileBytes, std::uint64_t machineBytes) const {
         if (fixed != 0)
             return fixed;
         const std::uint64_t most = UINT64_MAX / perFileByte;
-        return std::max(floor, fileBytes > most ? UINT64_MAX : fileBytes * perFileByte);
+        const std::uint64_t grown =
+            std::max(floor, fileBytes > most ? UINT64_MAX : fileBytes * perFileByte);
+        return std::min(grown, machineBytes);
     }
 };
 
@@ -124,7 +130,8 @@ struct ReaderOverTime {
     double limitSeconds = 0.0;
 };
 
-// It asked for more than the memory bound, limit, while reading files of fileBytes in all.
+// It asked for more than the memory bound, limit, while reading files that hold fileBytes on
+// the disk in all.
 struct ReaderOutOfMemory {
     std::uint64_t limit = 0;
     std::uint64_t fileBytes = 0;

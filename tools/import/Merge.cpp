@@ -95,8 +95,9 @@ Kinds kindsOf(const aiMesh& mesh) {
 
 class Merger {
 public:
-    explicit Merger(std::uint64_t maxVertices)
-        : maxVertices(maxVertices) {}
+    Merger(std::uint64_t vertexLimit, MergeWork* mergeWork)
+        : maxVertices(vertexLimit)
+        , work(mergeWork) {}
 
     void addMesh(const aiMesh& mesh, const Placement& placement) {
         if (mesh.mNumFaces == 0 || mesh.mFaces == nullptr || mesh.mVertices == nullptr)
@@ -138,7 +139,8 @@ public:
         if (before == 0 && !kind.empty() && !kinds.withMinusZero && placement == Placement())
             joined();
         // Joined whenever the vertices have doubled, so that a mesh placed many times in one
-        // place is held about once.
+        // place is held about once. A join goes over the vertices and only the triangles added
+        // since the last, so that joining often costs no more than joining seldom.
         if (result.vertices.size() >= 2 * joinedCount)
             join();
     }
@@ -172,12 +174,19 @@ private:
     void join() {
         if (result.vertices.size() == joinedCount)
             return;
-        joinIdentical(result);
+        if (work != nullptr) {
+            ++work->joins;
+            work->vertices += result.vertices.size();
+            work->corners += 3 * (result.triangles.size() - joinedTriangles);
+        }
+        joinIdentical(result, joinedTriangles);
         joined();
     }
 
+    // Every vertex so far is distinct, and so every triangle's corners are final.
     void joined() {
         joinedCount = result.vertices.size();
+        joinedTriangles = result.triangles.size();
         if (joinedCount > maxVertices)
             tooMany();
     }
@@ -190,18 +199,20 @@ private:
 
     TriangleMesh result;
     std::size_t joinedCount = 0;
+    std::size_t joinedTriangles = 0;
     std::uint64_t taking = 0;
     // Never more than the index type holds, whatever the caller asks for.
     const std::uint64_t maxVertices;
+    MergeWork* const work;
     std::vector<std::uint32_t> newIndex;
 };
 
 } // namespace
 
-TriangleMesh mergeScene(const aiScene& scene, std::uint64_t maxVertices) {
+TriangleMesh mergeScene(const aiScene& scene, std::uint64_t maxVertices, MergeWork* work) {
     if (maxVertices > notTaken)
         maxVertices = notTaken;
-    Merger merger(maxVertices);
+    Merger merger(maxVertices, work);
     if (scene.mRootNode == nullptr)
         return merger.done();
 

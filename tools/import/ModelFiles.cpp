@@ -26,10 +26,10 @@ namespace fs = std::filesystem;
 // it was opened (assimp's own would look the name up again).
 class DescriptorFile : public Assimp::DefaultIOStream {
 public:
-    DescriptorFile(std::FILE* file, std::size_t size, std::size_t& furthest)
+    DescriptorFile(std::FILE* file, std::size_t fileSize, std::size_t& furthestRead)
         : DefaultIOStream(file, "")
-        , size(size)
-        , furthest(furthest) {}
+        , size(fileSize)
+        , furthest(furthestRead) {}
 
     size_t Read(void* buffer, size_t itemSize, size_t count) override {
         const size_t read = DefaultIOStream::Read(buffer, itemSize, count);
@@ -45,6 +45,12 @@ private:
     const std::size_t size;
     std::size_t& furthest;
 };
+
+// What a file holds on the disk: its size, or the blocks it takes where they are fewer. A
+// sparse file's holes hold nothing, and must not raise the memory bound.
+std::uint64_t bytesHeld(const struct stat& status) {
+    return std::min(std::uint64_t(status.st_size), std::uint64_t(status.st_blocks) * 512);
+}
 
 bool refusedAsOutside(int error) {
     // EXDEV: out of the folder; ELOOP: a link to /proc's kind.
@@ -88,10 +94,10 @@ ModelFiles::NameCheck ModelFiles::nameCheckHere() {
     return probe < 0 && errno == ENOSYS ? NameCheck::inFolderOnly : NameCheck::beneath;
 }
 
-ModelFiles::ModelFiles(const std::string& modelPath, bool allowOutside, NameCheck check)
+ModelFiles::ModelFiles(const std::string& modelPath, bool outsideAllowed, NameCheck nameCheck)
     : folder(fs::path(modelPath).parent_path().string())
-    , allowOutside(allowOutside)
-    , check(check) {
+    , allowOutside(outsideAllowed)
+    , check(nameCheck) {
     if (folder.empty())
         folder = ".";
     folderDescriptor = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -142,16 +148,17 @@ int ModelFiles::openNamed(const char* path) const {
         allowOutside ? ::openat(folderDescriptor, path, flags) : openInside(path, flags);
     const int error = errno;
     if (opened < 0 && !allowOutside && (refusedAsOutside(error) || error == ENOSYS)) {
-        // Once, however the reader spells it; among those left out only if it is there
-        // (readers try names that are not); one that cannot be checked only if it is there.
+        // Once, however the reader spells it; among those left out only if it is a file there
+        // (readers try names that are not, and folders); one that cannot be checked only if it
+        // is there.
         std::vector<std::string>& names = error == ENOSYS ? unchecked : refused;
-        const std::string plain = (fs::path(folder) / path).lexically_normal();
+        const std::string plain = pathOf(path);
         struct stat there {};
         const bool isThere = ::fstatat(folderDescriptor, path, &there, 0) == 0;
         if (std::find(names.begin(), names.end(), plain) == names.end() &&
             (isThere || error != ENOSYS)) {
             names.push_back(plain);
-            if (isThere && error != ENOSYS)
+            if (isThere && S_ISREG(there.st_mode) && error != ENOSYS)
                 outside.push_back(plain);
         }
         errno = error;
@@ -191,10 +198,11 @@ Assimp::IOStream* ModelFiles::Open(const char* path, const char* mode) {
         ::close(opened);
         return nullptr;
     }
+    openedPaths.insert(pathOf(path));
     const auto [furthest, first] =
         furthestRead.try_emplace({std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)}, 0);
     if (first) {
-        bytes += std::uint64_t(status.st_size);
+        bytes += bytesHeld(status);
         MemoryBudget::charge(bytes, int(furthestRead.size()));
     }
     return new DescriptorFile(file, std::size_t(status.st_size), furthest->second);
@@ -209,10 +217,26 @@ std::string ModelFiles::refusal() const {
         return "names " + unchecked.front() +
                ", which this system cannot keep inside the model's " + "folder " + folder +
                " (it has neither Landlock nor openat2; --allow-outside lets it read that)";
-    if (refused.empty())
+    if (refused.empty() || !isLeftOut(refused.front()))
         return "";
-    return "names " + refused.front() + ", outside the model's folder " + folder +
+    return refusalOf(refused.front());
+}
+
+std::string ModelFiles::refusalOf(const std::string& path) const {
+    return "names " + path + ", outside the model's folder " + folder +
            " (--allow-outside lets it read that)";
+}
+
+std::string ModelFiles::pathOf(const std::string& name) const {
+    return (fs::path(folder) / name).lexically_normal().string();
+}
+
+bool ModelFiles::isLeftOut(const std::string& path) const {
+    return std::find(outside.begin(), outside.end(), path) != outside.end();
+}
+
+bool ModelFiles::wasOpened(const std::string& path) const {
+    return openedPaths.count(path) != 0;
 }
 
 } // namespace meshalon_import

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +34,8 @@ public:
     static NameCheck nameCheckHere();
 
     // modelPath is resolved already (see ModelReader): its folder is the one files come from.
-    ModelFiles(const std::string& modelPath, bool allowOutside, NameCheck check = nameCheckHere());
+    ModelFiles(const std::string& modelPath, bool outsideAllowed,
+               NameCheck nameCheck = nameCheckHere());
     ~ModelFiles() override;
     ModelFiles(const ModelFiles&) = delete;
     ModelFiles& operator=(const ModelFiles&) = delete;
@@ -43,14 +45,26 @@ public:
     Assimp::IOStream* Open(const char* path, const char* mode) override;
     void Close(Assimp::IOStream* file) override;
 
-    // The files refused as outside the folder that are there, each once, as absolute paths
-    // lexically normal, in the order first asked for.
+    // The files refused as outside the folder that are there, each once, as paths (pathOf),
+    // in the order first asked for.
     const std::vector<std::string>& leftOut() const { return outside; }
-    // Why the first name was refused, there or not, for the user; empty when none was.
+    // Why the first name refused was, for the user, where it is a file: the name the model
+    // gave, which a reader asks for before any guess of its own (a name cut at a space, one a
+    // folder up). Empty when none was refused, or the first leads to no file: then the reader's
+    // own words say what is missing.
     std::string refusal() const;
+    // The same for a path given (pathOf).
+    std::string refusalOf(const std::string& path) const;
     // A name refused because the kernel has no way to keep it inside, whatever the geometry:
     // the model is refused with it.
     bool refusedUnchecked() const { return !unchecked.empty(); }
+
+    // A name as a reader asks for it, as the path that lines name it by: from the model's
+    // folder, lexically normal.
+    std::string pathOf(const std::string& name) const;
+    bool isLeftOut(const std::string& path) const;
+    // Whether a file of that path was opened for reading.
+    bool wasOpened(const std::string& path) const;
 
 private:
     // A descriptor open for reading on the regular file the name leads to, or -1 with errno
@@ -68,6 +82,7 @@ private:
     mutable std::vector<std::string> refused;
     mutable std::vector<std::string> outside;
     mutable std::vector<std::string> unchecked;
+    std::set<std::string> openedPaths;
 };
 
 } // namespace meshalon_import

@@ -17,9 +17,12 @@ namespace meshalon_import {
 // are looked for beside that. Files outside the model's folder are not read unless
 // allowOutside (see ModelFiles): the geometry comes first, so a model whose meshes are read
 // without them is read, and leftOut() names them; one whose geometry needs them is refused.
+// What assimp makes in place of geometry is not taken for it: a scene with a part that it loads
+// as a model of its own (a LightWave scene's object) and that gave nothing is refused naming
+// that file, and a skeleton or node tree drawn as a mesh, as in a motion file, has no faces.
 class ModelReader {
 public:
-    explicit ModelReader(bool allowOutside = false);
+    explicit ModelReader(bool outsideAllowed = false);
 
     // The scene stays valid while the reader lives and reads nothing else.
     // Throws ImportError naming the file when it cannot be read.

@@ -81,12 +81,12 @@ std::string oneLine(const std::string& text) {
     return line;
 }
 
-OutcomeReport::OutcomeReport(std::string programName, std::string model, std::string output,
-                             Fit fit)
-    : programName(std::move(programName))
-    , model(std::move(model))
-    , output(std::move(output))
-    , fit(fit) {}
+OutcomeReport::OutcomeReport(std::string program, std::string modelPath, std::string outputFolder,
+                             Fit usedFit)
+    : programName(std::move(program))
+    , model(std::move(modelPath))
+    , output(std::move(outputFolder))
+    , fit(usedFit) {}
 
 std::string OutcomeReport::errorLine(const std::string& about, const std::string& what) const {
     return oneLine(programName + ": " + about + ": " + what) + "\n";
@@ -162,7 +162,7 @@ std::string OutcomeReport::failureText(const ReaderKilled& failure) {
 
 std::string OutcomeReport::failureText(const ReaderStalled& failure) {
     return "the model reader stopped making progress (nothing new for " +
-           number(failure.stallSeconds) + " s) and was ended";
+           number(failure.stallSeconds) + " s) and was ended (--stall-timeout sets the bound)";
 }
 
 std::string OutcomeReport::failureText(const ReaderOverTime& failure) {
@@ -174,7 +174,8 @@ std::string OutcomeReport::failureText(const ReaderOutOfMemory& failure) {
     return "the model reader would need more than " + gigabytes(double(failure.limit)) + " for " +
            (failure.files > 1 ? counted(std::size_t(failure.files), "file") + " of "
                               : "a file of ") +
-           counted(failure.fileBytes, "byte") + " and was ended (--memory-limit sets the bound)";
+           counted(failure.fileBytes, "byte") +
+           " on the disk and was ended (--memory-limit sets the bound)";
 }
 
 std::string OutcomeReport::failureText(const ReaderNoAnswer& failure) {

@@ -33,7 +33,8 @@ struct Ending {
 // called by std::visit on ImportOutcome::end. It writes nothing; main writes and ends.
 class OutcomeReport {
 public:
-    OutcomeReport(std::string programName, std::string model, std::string output, Fit fit);
+    OutcomeReport(std::string program, std::string modelPath, std::string outputFolder,
+                  Fit usedFit);
 
     // "meshalon-import: about: what", as one line with its line end.
     std::string errorLine(const std::string& about, const std::string& what) const;

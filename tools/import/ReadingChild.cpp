@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 
 #ifdef MESHALON_SANITIZED
 #include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace meshalon_import {
@@ -76,6 +78,8 @@ namespace {
 std::atomic<std::uint64_t> bound{0};
 MemoryBudget::Exceeded onExceeded = nullptr;
 ReadBounds memoryBounds;
+// The machine's physical memory: no bound grows past it.
+std::uint64_t machineBytes = UINT64_MAX;
 std::uint64_t chargedBytes = 0;
 int chargedFiles = 0;
 
@@ -156,7 +160,11 @@ void bind(std::uint64_t limit) {
 void MemoryBudget::start(const ReadBounds& readBounds, Exceeded exceeded) {
     onExceeded = exceeded;
     memoryBounds = readBounds;
-    const std::uint64_t limit = memoryBounds.memoryFor(0);
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    machineBytes =
+        pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : UINT64_MAX;
+    const std::uint64_t limit = memoryBounds.memoryFor(0, machineBytes);
     bound = limit;
 #ifdef MESHALON_SANITIZED
     held = 0;
@@ -181,11 +189,13 @@ void MemoryBudget::charge(std::uint64_t fileBytes, int files) {
     chargedFiles = files;
     if (files > 1 && fileBytes > bound)
         exceeded();
-    const std::uint64_t limit = memoryBounds.memoryFor(fileBytes);
+    const std::uint64_t limit = memoryBounds.memoryFor(fileBytes, machineBytes);
     if (limit > bound) {
         bound = limit;
         bind(limit);
     }
+    if (fileBytes > bound)
+        exceeded();
 }
 
 std::uint64_t MemoryBudget::limit() {
@@ -271,9 +281,9 @@ void setDisposition(int signal, void (*handler)(int)) {
 // of its own crash even where a sanitizer would catch it, and with the parent.
 void dieAsAnyProcess(pid_t parent) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current = {};
-        sigaction(signal, nullptr, &current);
-        if (current.sa_handler != SIG_IGN)
+        struct sigaction disposition = {};
+        sigaction(signal, nullptr, &disposition);
+        if (disposition.sa_handler != SIG_IGN)
             setDisposition(signal, SIG_DFL);
     }
     for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
@@ -282,6 +292,24 @@ void dieAsAnyProcess(pid_t parent) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(1);
+}
+
+// Print nothing: what the child says goes over the pipe, and the readers and the libraries under
+// them print now and then (the OpenGEX reader's parser: "nullptr returned by creating
+// DDLNode."), which would be taken for the importer's words. A sanitizer's report still reaches
+// standard error.
+void keepQuiet() {
+#ifdef MESHALON_SANITIZED
+    const int reports = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (reports >= 0)
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(reports)));
+#endif
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere < 0)
+        return;
+    ::dup2(nowhere, STDOUT_FILENO);
+    ::dup2(nowhere, STDERR_FILENO);
+    ::close(nowhere);
 }
 
 // The folder the model's files are read from, as ModelReader resolves it; empty when there is
@@ -298,6 +326,7 @@ void runReadingChild(int toParent, pid_t parent, const ReadBounds& bounds, Child
                      const ReadRequest& request, bool tellProgress) {
     channel = toParent;
     dieAsAnyProcess(parent);
+    keepQuiet();
     MemoryBudget::start(bounds, memoryExceeded);
     confineToFolder(modelFolder(request.modelPath), request.allowOutside);
     try {

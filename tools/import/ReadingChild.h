@@ -68,12 +68,15 @@ public:
     // Told the bound and the files charged so far.
     using Exceeded = void (*)(std::uint64_t limit, std::uint64_t fileBytes, int files);
 
-    // The bound for no files at all, raised as files are charged.
+    // The bound for no files at all, raised as files are charged, never past the machine's
+    // physical memory (see ReadBounds::memoryFor).
     static void start(const ReadBounds& bounds, Exceeded exceeded);
-    // The files opened so far are fileBytes in all: a file the model names is charged before
-    // any of it is read, and one that the bound as it stands cannot hold ends the child (the
-    // first file is the model itself); then the bound is raised to what files of that size may
-    // need. Nothing before start().
+    // The files opened so far hold fileBytes on the disk in all (a sparse file's holes hold
+    // nothing: a reader that fills them in memory pays for it as it allocates). A file the model
+    // names is charged before any of it is read, and one that the bound as it stands cannot hold
+    // ends the child (the first file is the model itself); then the bound is raised to what
+    // files of that size may need, and files that even the raised bound cannot hold end it too.
+    // Nothing before start().
     static void charge(std::uint64_t fileBytes, int files);
     static std::uint64_t limit();
     // The system refused an allocation: past the bound, once started. Allocates nothing.

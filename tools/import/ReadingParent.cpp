@@ -34,13 +34,13 @@ class ChildWatch {
 public:
     enum class Wait { done, closed, stalled, overTime, stopped };
 
-    ChildWatch(int channel, const SharedProgress& progress, const ReadBounds& bounds,
-               const std::function<int()>& stopSignal)
-        : channel(channel)
-        , progress(progress)
-        , bounds(bounds)
-        , stopSignal(stopSignal)
-        , lastCount(progress.count())
+    ChildWatch(int pipe, const SharedProgress& shared, const ReadBounds& limits,
+               const std::function<int()>& stop)
+        : channel(pipe)
+        , progress(shared)
+        , bounds(limits)
+        , stopSignal(stop)
+        , lastCount(shared.count())
         , started(Clock::now())
         , lastAdvance(started) {}
 
@@ -114,6 +114,32 @@ private:
     int signal = 0;
 };
 
+// While one lives, the children of this process are not reaped by the system: a process started
+// with SIGCHLD ignored (which an exec keeps) or not waited for would otherwise lose its child's
+// end, and a reader that crashed would read as one that ended without an answer.
+class ChildEndsKept {
+public:
+    ChildEndsKept() {
+        sigaction(SIGCHLD, nullptr, &previous);
+        if (previous.sa_handler == SIG_IGN || (previous.sa_flags & SA_NOCLDWAIT) != 0) {
+            struct sigaction byDefault = {};
+            byDefault.sa_handler = SIG_DFL;
+            sigemptyset(&byDefault.sa_mask);
+            changed = sigaction(SIGCHLD, &byDefault, nullptr) == 0;
+        }
+    }
+    ~ChildEndsKept() {
+        if (changed)
+            sigaction(SIGCHLD, &previous, nullptr);
+    }
+    ChildEndsKept(const ChildEndsKept&) = delete;
+    ChildEndsKept& operator=(const ChildEndsKept&) = delete;
+
+private:
+    struct sigaction previous = {};
+    bool changed = false;
+};
+
 // The most names of files left out that are kept: a child that lies must not fill the memory.
 constexpr std::size_t mostLeftOut = 100;
 
@@ -159,6 +185,7 @@ ReadOutcome readInChild(ChildRead read, const ReadRequest& request, const ReadBo
                         const Progress& progress, const std::function<int()>& stopSignal) {
     ReadOutcome outcome;
     const SharedProgress shared;
+    const ChildEndsKept childEnds;
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) {
         outcome.end = ReaderFailure{

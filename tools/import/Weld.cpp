@@ -23,7 +23,7 @@ constexpr std::uint32_t unused = UINT32_MAX;
 
 } // namespace
 
-bool joinIdentical(TriangleMesh& mesh) {
+bool joinIdentical(TriangleMesh& mesh, std::size_t firstTriangle) {
     const std::size_t count = mesh.vertices.size();
     std::vector<unsigned int> remap(count);
     // Without an index list, the first of each kind are numbered in the vertices' order.
@@ -35,8 +35,12 @@ bool joinIdentical(TriangleMesh& mesh) {
     meshopt_remapVertexBuffer(joined.data(), mesh.vertices.data(), count, sizeof(Point),
                               remap.data());
     mesh.vertices = std::move(joined);
-    unsigned int* corners = cornersOf(mesh.triangles);
-    meshopt_remapIndexBuffer(corners, corners, 3 * mesh.triangles.size(), remap.data());
+    // The first distinct vertices are each the first of their kind: their numbers stay.
+    if (firstTriangle < mesh.triangles.size()) {
+        unsigned int* corners = cornersOf(mesh.triangles) + 3 * firstTriangle;
+        meshopt_remapIndexBuffer(corners, corners, 3 * (mesh.triangles.size() - firstTriangle),
+                                 remap.data());
+    }
     return true;
 }
 

@@ -102,6 +102,9 @@ int main(int argc, char* argv[]) {
     case CommandLine::Kind::help:
         std::cout << usageText(programName);
         return 0;
+    case CommandLine::Kind::version:
+        std::cout << versionText(programName);
+        return 0;
     case CommandLine::Kind::wrong:
         StandardError::write(
             oneLine(programName + ": " + line.complaint + "; try '" + programName + " --help'") +

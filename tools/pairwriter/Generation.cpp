@@ -13,9 +13,9 @@ constexpr std::size_t writeSize = std::size_t{1} << 20;
 
 } // namespace
 
-Generation::Generation(OutputFolder& output, Pair pair)
-    : output(output)
-    , pair(pair) {}
+Generation::Generation(OutputFolder& into, Pair which)
+    : output(into)
+    , pair(which) {}
 
 Generation::~Generation() {
     if (descriptor >= 0)

@@ -21,7 +21,7 @@ public:
         kept,  // the pair the folder's names give now, kept as a generation before they are links
     };
 
-    Generation(OutputFolder& output, Pair pair);
+    Generation(OutputFolder& into, Pair which);
     ~Generation();
     Generation(const Generation&) = delete;
     Generation& operator=(const Generation&) = delete;

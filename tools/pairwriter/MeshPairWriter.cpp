@@ -40,9 +40,9 @@ bool replace(OutputFolder& output, Generation& fresh, std::optional<Generation>&
 
 } // namespace
 
-MeshPairWriter::MeshPairWriter(FileSystem& files, std::function<int()> stopSignal)
-    : files(files)
-    , stopSignal(std::move(stopSignal)) {}
+MeshPairWriter::MeshPairWriter(FileSystem& fileSystem, std::function<int()> stop)
+    : files(fileSystem)
+    , stopSignal(std::move(stop)) {}
 
 PairWriteResult MeshPairWriter::write(const std::string& folder,
                                       const std::vector<meshtext::Point>& points,

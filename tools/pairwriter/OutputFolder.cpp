@@ -31,12 +31,12 @@ std::string systemReason() {
     return reasonOf(errno);
 }
 
-OutputFolder::OutputFolder(FileSystem& files, const std::function<int()>& stopSignal,
-                           std::string path, PairWriteResult& result)
-    : files(files)
-    , path(std::move(path))
-    , result(result)
-    , stopSignal(stopSignal) {}
+OutputFolder::OutputFolder(FileSystem& fileSystem, const std::function<int()>& stop,
+                           std::string folder, PairWriteResult& written)
+    : files(fileSystem)
+    , path(std::move(folder))
+    , result(written)
+    , stopSignal(stop) {}
 
 OutputFolder::~OutputFolder() {
     // Deepest first, and only while empty: a writer waiting for the lock may be in one.

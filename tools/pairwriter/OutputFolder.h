@@ -16,8 +16,8 @@ namespace pairwriter {
 // place.
 class OutputFolder {
 public:
-    OutputFolder(FileSystem& files, const std::function<int()>& stopSignal, std::string path,
-                 PairWriteResult& result);
+    OutputFolder(FileSystem& fileSystem, const std::function<int()>& stop, std::string folder,
+                 PairWriteResult& written);
     ~OutputFolder();
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;

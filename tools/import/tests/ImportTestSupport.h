@@ -1,7 +1,9 @@
 #pragma once
 
 // What the importer's tests share: fixture paths, and meshalon-import run as a user runs it,
-// with its output caught and its end seen.
+// with its output caught and its end seen, within a deadline.
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -52,11 +56,19 @@ struct ImporterRun {
 // /dev/full, where every write fails.
 enum class Output { captured, closedPipe, closedErrorPipe, fullError };
 
+// How long an import of the tests may take, even under the sanitizers on a busy machine; one
+// that runs longer fails the test, naming what it waited for, and is killed. Runs that would
+// hang were a bound of the importer's broken give themselves less.
+constexpr int importDeadlineSeconds = 60;
+
 // Runs meshalon-import with the given arguments, under a file size limit of limitBytes where
-// that is not 0, and calls whileRunning with its process id before waiting for it.
+// that is not 0, and calls whileRunning with its process id before waiting for it, at most
+// deadlineSeconds. With childrenIgnored it starts with SIGCHLD ignored, as an exec keeps it.
 inline ImporterRun runImporter(const std::vector<std::string>& arguments,
                                Output output = Output::captured, rlim_t limitBytes = 0,
-                               const std::function<void(pid_t)>& whileRunning = {}) {
+                               const std::function<void(pid_t)>& whileRunning = {},
+                               int deadlineSeconds = importDeadlineSeconds,
+                               bool childrenIgnored = false) {
     char outName[] = "/tmp/meshalon-import-out.XXXXXX";
     char errName[] = "/tmp/meshalon-import-err.XXXXXX";
     const int outFile = ::mkstemp(outName);
@@ -81,6 +93,7 @@ inline ImporterRun runImporter(const std::vector<std::string>& arguments,
                                                                   : errFile;
         ::dup2(errTarget, STDERR_FILENO);
         ::signal(SIGPIPE, SIG_DFL);
+        ::signal(SIGCHLD, childrenIgnored ? SIG_IGN : SIG_DFL);
         if (limitBytes != 0) {
             const rlimit limit{limitBytes, limitBytes};
             ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -94,7 +107,20 @@ inline ImporterRun runImporter(const std::vector<std::string>& arguments,
         whileRunning(child);
     int status = 0;
     rusage usage{};
-    ::wait4(child, &status, 0, &usage);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds);
+    while (::wait4(child, &status, WNOHANG, &usage) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::string line;
+            for (const std::string& argument : arguments)
+                line += " " + argument;
+            ADD_FAILURE() << "meshalon-import" << line << " did not end within " << deadlineSeconds
+                          << " s; killed";
+            ::kill(child, SIGKILL);
+            ::wait4(child, &status, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     run.peakKilobytes = usage.ru_maxrss;

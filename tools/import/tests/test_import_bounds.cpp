@@ -9,12 +9,15 @@
 #include "tools/import/tests/ImportTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -53,10 +56,38 @@ std::string trianglePositions() {
     return std::string(reinterpret_cast<const char*>(corners), sizeof corners);
 }
 
-// Twelve gigabytes that take no room on the disk.
-void writeSparse(const fs::path& path) {
+// A file of that many bytes that takes no room on the disk, all of it a hole.
+void writeSparse(const fs::path& path, std::uintmax_t size = 12'000'000'000) {
     writeFile(path, "");
-    fs::resize_file(path, std::uintmax_t{12'000'000'000});
+    fs::resize_file(path, size);
+}
+
+// head, then filler up to size bytes, written a piece at a time: a large string here would
+// leave this process's heap large, and a reading child forked from it could spend that heap
+// without passing its data limit (the in-process rows below).
+void writeFilled(const fs::path& path, const std::string& head, std::size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << head;
+    const std::string piece(1 << 16, 'x');
+    for (std::size_t written = head.size(); written < size; written += piece.size())
+        out.write(piece.data(), std::streamsize(std::min(piece.size(), size - written)));
+}
+
+// A glTF 2 model of one triangle drawn twice, its two primitives' positions in the first 36
+// bytes of each of the two buffers (files of the sizes given).
+std::string gltfNamingTwo(const std::string& first, std::uint64_t firstSize,
+                          const std::string& second, std::uint64_t secondSize) {
+    const std::string accessor = R"("componentType": 5126, "count": 3, "type": "VEC3",
+        "min": [0, 0, 0], "max": [1, 1, 0]})";
+    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+        "nodes": [{"mesh": 0}], "meshes": [{"primitives": [{"attributes": {"POSITION": 0}},
+                                                          {"attributes": {"POSITION": 1}}]}],
+        "buffers": [{"uri": ")" +
+           first + R"(", "byteLength": )" + std::to_string(firstSize) + R"(}, {"uri": ")" + second +
+           R"(", "byteLength": )" + std::to_string(secondSize) + R"(}],
+        "bufferViews": [{"buffer": 0, "byteLength": 36}, {"buffer": 1, "byteLength": 36}],
+        "accessors": [{"bufferView": 0, )" +
+           accessor + R"(, {"bufferView": 1, )" + accessor + "]}";
 }
 
 // One convex polygon of that many corners, on a circle: assimp triangulates it in time
@@ -110,8 +141,46 @@ const std::vector<BoundCase> boundCases = {
      1,
      "the model reader would need more than 0.5 GB for a file of ",
      1.1 * 0.5},
-    // A few hundred bytes naming twelve gigabytes beside them: refused before any is read.
-    {"GltfBufferOfTwelveGigabytes",
+    // A few hundred bytes naming more than the bound beside them: refused before any is read.
+    {"GltfBufferBeyondTheBound",
+     [](const fs::path& folder) {
+         writeFilled(folder / "model/big.bin", trianglePositions(), 30'000'000);
+         writeFile(folder / "model/model.gltf", importtest::gltfNaming("big.bin"));
+         return (folder / "model/model.gltf").string();
+     },
+     {"--memory-limit", "0.02"},
+     1,
+     "the model reader would need more than 0.02 GB for 2 files of 300",
+     0.1},
+    // Sparse files hold nothing and raise no bound: whatever a reader makes of their holes it
+    // pays for from the bound of the files' true size, the floor here. Before, the bound was
+    // forty times their apparent size: the STL of 3 GiB raised it to 129 GB, and assimp read
+    // all of it, 3.2 GB resident for 13 s, to say "Failed to determine STL storage
+    // representation".
+    {"SparseStlOfThreeGigabytes",
+     [](const fs::path& folder) {
+         writeSparse(folder / "model/hole.stl", std::uintmax_t{3} << 30);
+         return (folder / "model/hole.stl").string();
+     },
+     {},
+     1,
+     "the model reader would need more than 2 GB for a file of 0 bytes on the disk and was "
+     "ended (--memory-limit sets the bound)",
+     0.1},
+    // What a sparse archive of 133 bytes unpacks to: the bound raised to 1,290 GB before.
+    {"SparseStlOfThirtyGigabytes",
+     [](const fs::path& folder) {
+         writeSparse(folder / "model/hole.stl", std::uintmax_t{30} << 30);
+         return (folder / "model/hole.stl").string();
+     },
+     {},
+     1,
+     "the model reader would need more than 2 GB for a file of 0 bytes on the disk and was "
+     "ended (--memory-limit sets the bound)",
+     0.1},
+    // Read like any other file: the 36 bytes the model asks for, of a hole (refused at once as
+    // twelve gigabytes before).
+    {"SparseGltfBufferOfTwelveGigabytes",
      [](const fs::path& folder) {
          writeSparse(folder / "model/big.bin");
          writeFile(folder / "model/model.gltf", importtest::gltfNaming("big.bin"));
@@ -119,9 +188,23 @@ const std::vector<BoundCase> boundCases = {
      },
      {},
      1,
-     "the model reader would need more than 2 GB for 2 files of 120000",
+     "has no triangles: each of its faces has two corners in one place as read",
      0.1},
-    {"ObjMaterialsOfTwelveGigabytes",
+    // A small sparse buffer first raised the bound by forty times its 60 MB, enough for the
+    // 2.2 GB one after it to be read whole: 2.3 GB resident for 7 s.
+    {"SparseBufferAfterASmallerOne",
+     [](const fs::path& folder) {
+         writeSparse(folder / "model/small.bin", 60u << 20);
+         writeSparse(folder / "model/big.bin", 2200u << 20);
+         writeFile(folder / "model/model.gltf",
+                   gltfNamingTwo("small.bin", 60u << 20, "big.bin", 2200u << 20));
+         return (folder / "model/model.gltf").string();
+     },
+     {},
+     1,
+     "the model reader would need more than 2 GB for 3 files of ",
+     0.2},
+    {"SparseObjMaterialsOfTwelveGigabytes",
      [](const fs::path& folder) {
          writeSparse(folder / "model/big.mtl");
          writeFile(folder / "model/model.obj", "mtllib big.mtl\n" + triangleObj);
@@ -129,7 +212,7 @@ const std::vector<BoundCase> boundCases = {
      },
      {},
      1,
-     "the model reader would need more than 2 GB for 2 files of 120000",
+     "the model reader would need more than 2 GB for 2 files of ",
      0.1},
     {"UriOutOfTheFolder",
      [](const fs::path& folder) {
@@ -296,6 +379,28 @@ INSTANTIATE_TEST_SUITE_P(
                     MemoryCase{"FloorAloneTooLow", 10'000'000, 1, false},
                     MemoryCase{"FloorHoldsOverThePerByte", 200'000'000, 1, true}),
     [](const testing::TestParamInfo<MemoryCase>& info) { return info.param.name; });
+
+// However high the floor (or forty times what the files hold), the bound stops at the machine's
+// memory: a sparse STL of twice that much, which the reader takes as a buffer of its size, is
+// refused there, where the system would otherwise have to refuse it or run out.
+TEST(MemoryBound, NeverPassesTheMachinesMemory) {
+    const std::uint64_t machine =
+        std::uint64_t(::sysconf(_SC_PHYS_PAGES)) * std::uint64_t(::sysconf(_SC_PAGESIZE));
+    TemporaryFolder folder;
+    writeSparse(folder / "hole.stl", 2 * machine);
+    meshalon_import::ImportOptions options;
+    options.bounds.floor = UINT64_MAX / 4;
+
+    const meshalon_import::ImportOutcome outcome =
+        meshalon_import::importIntoFolder(folder / "hole.stl", folder / "out", options);
+
+    const auto* failure = std::get_if<meshalon_import::ReaderFailure>(&outcome.end);
+    ASSERT_NE(failure, nullptr);
+    const auto* memory = std::get_if<meshalon_import::ReaderOutOfMemory>(failure);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->limit, machine);
+    EXPECT_EQ(memory->fileBytes, 0u);
+}
 
 // Polygons of 20,000 corners, each some seconds of triangulation that counts as progress: the
 // stall bound lets them be, the bound on the whole read does not. Were it not held, the import

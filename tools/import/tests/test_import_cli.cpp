@@ -108,16 +108,47 @@ std::string shortNumber(double value) {
     return text.str();
 }
 
-TEST(Cli, HelpGoesToStandardOutputWithTheDefaultsOfTheOptions) {
-    for (const char* help : {"--help", "-h", "-hh"}) {
-        const ImporterRun run = runImporter({help, "--colour"});
-        EXPECT_EQ(run.exitCode, 2) << help << " with an unknown option";
-        const ImporterRun alone = runImporter({"a.obj", help});
-        EXPECT_EQ(alone.exitCode, 0) << help;
-        EXPECT_EQ(alone.out.rfind("Usage: meshalon-import [OPTIONS] MODEL OUTPUT_DIR\n", 0), 0u)
-            << alone.out;
-        EXPECT_TRUE(alone.err.empty()) << alone.err;
-    }
+struct AnswerCase {
+    std::vector<std::string> arguments;
+    std::string firstLine; // of standard output
+};
+
+const std::string usageLine = "Usage: meshalon-import [OPTIONS] MODEL OUTPUT_DIR";
+const std::string versionLine = "meshalon-import (Meshalon) " MESHALON_PROJECT_VERSION;
+
+class Answers : public testing::TestWithParam<AnswerCase> {};
+
+// On standard output with status 0, whatever else is typed but a wrong option; the first of
+// --help and --version counts.
+TEST_P(Answers, GoToStandardOutputWithStatusZero) {
+    const ImporterRun run = runImporter(GetParam().arguments);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), GetParam().firstLine) << run.out;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    std::vector<std::string> withUnknown = GetParam().arguments;
+    withUnknown.emplace_back("--colour");
+    EXPECT_EQ(runImporter(withUnknown).exitCode, 2) << "with an unknown option";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Answers,
+                         testing::Values(AnswerCase{{"--help"}, usageLine},
+                                         AnswerCase{{"a.obj", "-h"}, usageLine},
+                                         AnswerCase{{"-hh"}, usageLine},
+                                         AnswerCase{{"-h", "--version"}, usageLine},
+                                         AnswerCase{{"--version"}, versionLine},
+                                         AnswerCase{{"a.obj", "out", "--version"}, versionLine},
+                                         AnswerCase{{"--version", "--help"}, versionLine}));
+
+TEST(Cli, VersionSaysTheCopyrightAndTheLicence) {
+    const ImporterRun run = runImporter({"--version"});
+    EXPECT_EQ(run.out, versionLine +
+                           "\nCopyright (c) 2026 Meshalon developers\n"
+                           "License MIT: <https://opensource.org/licenses/MIT>\n"
+                           "This is free software: you are free to change and redistribute it.\n"
+                           "There is NO WARRANTY, to the extent permitted by law.\n");
+}
+
+TEST(Cli, HelpGivesTheDefaultsOfTheOptions) {
     const ImporterRun run = runImporter({"--help"});
     // Each entry on one line: its help's lines joined.
     const std::string continued = "\n" + std::string(23, ' ');
@@ -145,10 +176,11 @@ TEST(Cli, HelpGoesToStandardOutputWithTheDefaultsOfTheOptions) {
               shortNumber(double(bounds.floor) / 1e9) + " GB)\n",
           std::string("\n  --allow-outside      let the model name files outside its folder and "
                       "its subfolders\n"),
-          std::string("\n  -h, --help           print the usage and exit\n")})
+          std::string("\n  -h, --help           print the usage and exit\n"
+                      "  --version            print the version and exit\n")})
         EXPECT_NE(entries.find(entry), std::string::npos) << entry << "\nnot in\n" << run.out;
-    EXPECT_EQ(run.out.find("\n  --", run.out.find("\n  -h, --help")), std::string::npos)
-        << "an option after --help";
+    EXPECT_EQ(run.out.find("\n  -", run.out.find("\n  --version") + 1), std::string::npos)
+        << "an option after --version";
 }
 
 struct WrongCase {
@@ -181,13 +213,15 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{{"a.obj", "---up"}, "unknown option ---up"},
         WrongCase{{"-5", "a.obj", "out"}, "unknown option -5"},
         WrongCase{{"--stall-timeout", "0", "a.obj", "out"},
-                  "--stall-timeout takes a number of seconds, not \"0\""},
+                  "--stall-timeout takes more than 0 seconds, not \"0\""},
         WrongCase{{"--stall-timeout", "inf", "a.obj", "out"},
                   "--stall-timeout takes a number of seconds, not \"inf\""},
         WrongCase{{"--stall-timeout=-1", "a.obj", "out"},
-                  "--stall-timeout takes a number of seconds, not \"-1\""},
+                  "--stall-timeout takes more than 0 seconds, not \"-1\""},
         WrongCase{{"--time-limit", "0", "a.obj", "out"},
-                  "--time-limit takes a number of seconds, not \"0\""},
+                  "--time-limit takes more than 0 seconds, not \"0\""},
+        WrongCase{{"--time-limit=-0", "a.obj", "out"},
+                  "--time-limit takes more than 0 seconds, not \"-0\""},
         WrongCase{{"--time-limit=lots", "a.obj", "out"},
                   "--time-limit takes a number of seconds, not \"lots\""},
         WrongCase{{"--time-limit", "1e400", "a.obj", "out"},
@@ -197,6 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{{"a.obj", "out", "--time-limit"}, "--time-limit needs a value"},
         WrongCase{{"--memory-limit=lots", "a.obj", "out"},
                   "--memory-limit takes a number of gigabytes, not \"lots\""},
+        WrongCase{{"--memory-limit", "0", "a.obj", "out"},
+                  "--memory-limit takes 0.001 (one megabyte) to 1e9 gigabytes, not \"0\""},
+        WrongCase{{"--memory-limit=-2", "a.obj", "out"},
+                  "--memory-limit takes 0.001 (one megabyte) to 1e9 gigabytes, not \"-2\""},
         // Below a megabyte was once the default bound, silently; just outside each end.
         WrongCase{{"--memory-limit", "1e-10", "a.obj", "out"},
                   "--memory-limit takes 0.001 (one megabyte) to 1e9 gigabytes, not \"1e-10\""},
@@ -225,15 +263,22 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{{"a.obj", "--memory", "2", "out"}, "unknown option --memory"},
         // An unknown option first, though a value after it is wrong too.
         WrongCase{{"--fit", "box", "--colour", "a.obj", "out"}, "unknown option --colour"},
-        // A flag takes no value, not even one CLI11 would read as yes.
+        // A flag takes no value, not even one that reads as yes.
         WrongCase{{"--help=yes"}, "--help takes no value, not \"yes\""},
+        WrongCase{{"--version=1"}, "--version takes no value, not \"1\""},
+        // An option is known by its whole name only: no abbreviation, with a value or not.
+        WrongCase{{"--vers"}, "unknown option --vers"},
+        WrongCase{{"--hel=yes"}, "unknown option --hel=yes"},
+        WrongCase{{"a.obj", "out", "--allow"}, "unknown option --allow"},
         WrongCase{{"--help=true"}, "--help takes no value, not \"true\""},
         WrongCase{{"--help="}, "--help takes no value, not \"\""},
         WrongCase{{"a.obj", "out", "--allow-outside=1"},
                   "--allow-outside takes no value, not \"1\""},
         WrongCase{{"a.obj", "out", "--stall-timeout"}, "--stall-timeout needs a value"},
-        // After "--" everything is an operand.
+        // After "--" everything is an operand, and only then.
         WrongCase{{"--", "-q", "a.obj", "out"}, "expected MODEL and OUTPUT_DIR, got 3 arguments"},
+        WrongCase{{"a.obj", "-5", "--", "out"}, "unknown option -5"},
+        WrongCase{{"a.obj", "--", "out", "--"}, "expected MODEL and OUTPUT_DIR, got 3 arguments"},
         WrongCase{{"", "out"}, "the MODEL argument is empty"},
         WrongCase{{"a.obj", ""}, "the OUTPUT_DIR argument is empty"},
         // Still one line, whatever was typed.
@@ -306,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         // A value that starts with a minus is still the value.
         AcceptedCase{"MinusAxis",
-                     {"--up", "-Z", "--fit", "sphere", "--allow-outside", "a.obj", "out"},
+                     {"--up", "-Z", "--fit", "Sphere", "--allow-outside", "a.obj", "out"},
                      [](ImportOptions& o) {
                          o.up = UpAxis::minusZ;
                          o.fit = Fit::sphere;
@@ -321,7 +366,18 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--up", "x", "--", "-", "--up"},
                      [](ImportOptions& o) { o.up = UpAxis::x; },
                      "-",
-                     "--up"}),
+                     "--up"},
+        // "--" ends the options for every argument after it, a flag given a value among them.
+        AcceptedCase{"OptionsWithValuesAfterTheEnd",
+                     {"--", "--help=yes", "--up="},
+                     [](ImportOptions&) {},
+                     "--help=yes",
+                     "--up="},
+        AcceptedCase{
+            "HelpAfterTheEnd", {"--", "-h", "--version"}, [](ImportOptions&) {}, "-h", "--version"},
+        AcceptedCase{"FitInAnyCase",
+                     {"--fit=HEIGHT", "a.obj", "out"},
+                     [](ImportOptions& o) { o.fit = Fit::height; }}),
     [](const testing::TestParamInfo<AcceptedCase>& info) { return info.param.name; });
 
 TEST(Cli, WritesThePairWithTheViewersLineEndsIntoANewFolderAndSaysWhatItWrote) {
@@ -546,10 +602,16 @@ struct FailureCase {
     std::string model;
     std::string reason; // what follows "meshalon-import: MODEL: "
     std::vector<std::string> options = {};
+    bool childrenIgnored = false; // started with SIGCHLD ignored
 };
+
+void PrintTo(const FailureCase& failure, std::ostream* out) {
+    *out << failure.name;
+}
 
 class FailedImport : public testing::TestWithParam<FailureCase> {};
 
+// Twenty seconds at most: a reader that loops for ever is ended after one.
 TEST_P(FailedImport, SaysWhyInOneLineAndLeavesTheOldPair) {
     TemporaryFolder folder;
     writeOldPair(folder.path());
@@ -557,7 +619,8 @@ TEST_P(FailedImport, SaysWhyInOneLineAndLeavesTheOldPair) {
     std::vector<std::string> arguments{"--stall-timeout", "1", GetParam().model,
                                        folder.path().string()};
     arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
-    const ImporterRun run = runImporter(arguments);
+    const ImporterRun run =
+        runImporter(arguments, importtest::Output::captured, 0, {}, 20, GetParam().childrenIgnored);
 
     EXPECT_EQ(run.exitCode, 1);
     const std::string prefix = "meshalon-import: " + GetParam().model + ": ";
@@ -596,21 +659,92 @@ INSTANTIATE_TEST_SUITE_P(
                     "anything nearer 0 than 1e-45 as 0)"},
         FailureCase{"NotFinite", fixture("not-finite.ply"),
                     "has a vertex at (0,inf,0), a coordinate that is not a finite number"},
+        // What assimp would draw in the place of what is not there is not the model.
+        FailureCase{"OnlyMotion", fixture("motion.bvh"),
+                    "holds only motion (a skeleton and its animation), no mesh"},
+        FailureCase{"SceneOfMissingObjects", fixture("scene-missing-objects.lws"),
+                    "names " + fixture("no-such-object.obj") +
+                        ", a part of the scene, which is not there"},
         // Faults of assimp's own readers (tests/fuzz/findings): ended, each with its reason.
         FailureCase{"ReaderCrashesOnOff", finding("assimp-off-segfault.off"),
                     "the model reader crashed on this file (Segmentation fault)"},
         FailureCase{"ReaderCrashesOnGltf", finding("assimp-gltf-segfault.gltf"),
                     "the model reader crashed on this file (Segmentation fault)"},
+        // Started with SIGCHLD ignored, the system would reap the reader and its crash read
+        // as "ended without an answer (exit status 0)".
+        FailureCase{"ReaderCrashesWhileChildrenAreIgnored",
+                    finding("assimp-off-segfault.off"),
+                    "the model reader crashed on this file (Segmentation fault)",
+                    {},
+                    true},
         FailureCase{"ReaderLoopsForEver", finding("assimp-ply-endless-loop.ply"),
                     "the model reader stopped making progress (nothing new for 1 s) and was "
-                    "ended"},
-        FailureCase{"PlyHeaderAsksForGigabytes", finding("assimp-ply-400m-vertices.ply"),
-                    "the model reader would need more than 2 GB for a file of 260 bytes and was "
-                    "ended"},
+                    "ended (--stall-timeout sets the bound)"},
+        // The OpenGEX reader's parser prints "nullptr returned by creating DDLNode." on its
+        // own, which reached the terminal as a line of the importer's.
+        FailureCase{"ReaderThatPrints", fixture("camera-only.ogex"),
+                    "has no triangles (points, lines and collapsed triangles are not faces)"},
+        FailureCase{
+            "PlyHeaderAsksForGigabytes", finding("assimp-ply-400m-vertices.ply"),
+            "the model reader would need more than 2 GB for a file of 260 bytes on the disk "
+            "and was ended"},
         FailureCase{"OffHeaderAsksForGigabytes", finding("assimp-off-400m-vertices.off"),
-                    "the model reader would need more than 2 GB for a file of 44 bytes and was "
-                    "ended"}),
+                    "the model reader would need more than 2 GB for a file of 44 bytes on the disk "
+                    "and was ended"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+struct NotAFileCase {
+    const char* name;
+    // Makes what stands in the model's place in folder; returns the model's path.
+    std::function<std::string(const fs::path& folder)> make;
+    const char* reason;
+};
+
+void PrintTo(const NotAFileCase& notAFile, std::ostream* out) {
+    *out << notAFile.name;
+}
+
+class NotAModelFile : public testing::TestWithParam<NotAFileCase> {};
+
+// Refused at once, whatever the bounds: a FIFO held the open of the readability check until a
+// writer came, and ended only at the stall bound, as "stopped making progress".
+TEST_P(NotAModelFile, IsRefusedAtOnceInOneLine) {
+    TemporaryFolder folder;
+    const std::string model = GetParam().make(folder.path());
+    const ImporterRun run =
+        runImporter({model, folder / "out"}, importtest::Output::captured, 0, {}, 20);
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "meshalon-import: " + model + ": " + GetParam().reason + "\n");
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_FALSE(fs::exists(folder / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotAModelFile,
+    testing::Values(NotAFileCase{"Fifo",
+                                 [](const fs::path& folder) {
+                                     EXPECT_EQ(::mkfifo((folder / "model.obj").c_str(), 0600), 0);
+                                     return (folder / "model.obj").string();
+                                 },
+                                 "is a FIFO, not a model file"},
+                    NotAFileCase{"LinkToAFifo",
+                                 [](const fs::path& folder) {
+                                     EXPECT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+                                     fs::create_symlink("pipe", folder / "model.stl");
+                                     return (folder / "model.stl").string();
+                                 },
+                                 "is a FIFO, not a model file"},
+                    NotAFileCase{"Folder",
+                                 [](const fs::path& folder) {
+                                     fs::create_directory(folder / "model.obj");
+                                     return (folder / "model.obj").string();
+                                 },
+                                 "is a folder, not a model file"},
+                    NotAFileCase{"CharacterDevice",
+                                 [](const fs::path&) { return std::string("/dev/zero"); },
+                                 "is a character device, not a model file"}),
+    [](const testing::TestParamInfo<NotAFileCase>& info) { return info.param.name; });
 
 TEST(Cli, EndsAReaderThatAsksForGigabytesBeforeItHasThem) {
     TemporaryFolder folder;
@@ -777,13 +911,15 @@ TEST_P(StopWhileReading, EndsTheReaderAndLeavesTheFolder) {
     writeOldPair(folder.path());
     const int signal = GetParam();
 
-    // A reader that would never end by itself.
-    const ImporterRun run =
-        runImporter({finding("assimp-ply-endless-loop.ply"), folder.path().string()},
-                    importtest::Output::captured, 0, [signal](pid_t importer) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                        ::kill(importer, signal);
-                    });
+    // A reader that would never end by itself, and no stall bound before the deadline.
+    const ImporterRun run = runImporter(
+        {finding("assimp-ply-endless-loop.ply"), folder.path().string()},
+        importtest::Output::captured, 0,
+        [signal](pid_t importer) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(importer, signal);
+        },
+        20);
 
     EXPECT_EQ(run.signal, signal);
     EXPECT_NE(run.err.find(": stopped by "), std::string::npos) << run.err;

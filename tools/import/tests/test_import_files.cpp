@@ -10,11 +10,14 @@
 #include "tools/import/ImportTypes.h"
 #include "tools/import/ModelFiles.h"
 #include "tools/import/ModelImport.h"
+#include "tools/import/OutcomeReport.h"
 #include "tools/import/ReadingParent.h"
 #include "tools/import/tests/ImportTestSupport.h"
 
 #include <assimp/IOStream.hpp>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -309,6 +313,50 @@ INSTANTIATE_TEST_SUITE_P(
                     InFolderOnlyCase{"UpAndOut", "../outside.bin", false, nullptr}),
     [](const testing::TestParamInfo<InFolderOnlyCase>& info) { return info.param.name; });
 
+struct NotAFileCase {
+    const char* name;
+    std::function<void(const fs::path& buffer)> make;
+};
+
+void PrintTo(const NotAFileCase& notAFile, std::ostream* out) {
+    *out << notAFile.name;
+}
+
+class NamedNotAFile : public testing::TestWithParam<NotAFileCase> {};
+
+// A glTF whose buffer, inside its folder, is not a regular file: never opened as one, and never
+// waited for (a FIFO opened to read waits for a writer), so the reader says it cannot open it.
+// Read in the child with a stall bound of a second: a wait is a stall.
+TEST_P(NamedNotAFile, IsNotOpenedAsAFile) {
+    TemporaryFolder folder;
+    GetParam().make(folder / "data.bin");
+    writeFile(folder / "model.gltf", importtest::gltfNaming("data.bin"));
+    meshalon_import::ImportOptions options;
+    options.bounds.stallSeconds = 1;
+    options.bounds.timeLimitSeconds = 10;
+
+    const meshalon_import::ImportOutcome outcome =
+        meshalon_import::importIntoFolder(folder / "model.gltf", folder / "out", options);
+
+    const auto* refusal = std::get_if<meshalon_import::Refusal>(&outcome.end);
+    const auto* failure = std::get_if<meshalon_import::ReaderFailure>(&outcome.end);
+    const auto text = [](const auto& reader) {
+        return meshalon_import::OutcomeReport::failureText(reader);
+    };
+    ASSERT_NE(refusal, nullptr) << "not refused: "
+                                << (failure ? std::visit(text, *failure) : "imported or stopped");
+    EXPECT_EQ(refusal->reason,
+              "cannot read as a model: GLTF: could not open referenced file \"data.bin\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NamedNotAFile,
+    testing::Values(
+        NotAFileCase{"Fifo",
+                     [](const fs::path& buffer) { ASSERT_EQ(::mkfifo(buffer.c_str(), 0600), 0); }},
+        NotAFileCase{"Folder", [](const fs::path& buffer) { fs::create_directory(buffer); }}),
+    [](const testing::TestParamInfo<NotAFileCase>& info) { return info.param.name; });
+
 struct BesideCase {
     const char* name;
     // Makes the model in folder (its material, named material, beside it) and returns the path
@@ -317,11 +365,15 @@ struct BesideCase {
     const char* material;
 };
 
+void PrintTo(const BesideCase& beside, std::ostream* out) {
+    *out << beside.name;
+}
+
 class FoundBesideTheModel : public testing::TestWithParam<BesideCase> {};
 
 // Run from another folder: the material is found beside the model, and so read, not left out.
-// Made twelve gigabytes large, it is charged to the memory bound as the second file, which
-// shows it was opened there.
+// Made 131 MB large against a bound of 100 MB (room for what the sanitizers count), it is charged
+// to the memory bound as the second file, which shows it was opened there.
 TEST_P(FoundBesideTheModel, WhateverTheWorkingFolder) {
     TemporaryFolder folder;
     fs::create_directories(folder / "model");
@@ -334,15 +386,24 @@ TEST_P(FoundBesideTheModel, WhateverTheWorkingFolder) {
         EXPECT_EQ(imported.mesh.triangles.size(), 1u);
         EXPECT_TRUE(imported.leftOut.empty()) << imported.leftOut.front();
 
-        fs::resize_file(material, std::uintmax_t{12'000'000'000});
+        {
+            // A piece at a time, so that this process's heap stays small for the child.
+            std::ofstream out(material, std::ios::binary | std::ios::trunc);
+            const std::string piece(1 << 16, ' ');
+            for (int i = 0; i < 2000; ++i)
+                out << piece;
+        }
+        meshalon_import::ImportOptions bounded;
+        bounded.bounds.floor = 100'000'000;
+        bounded.bounds.perFileByte = 1;
         const meshalon_import::ImportOutcome outcome =
-            meshalon_import::importIntoFolder(model, folder / "out");
+            meshalon_import::importIntoFolder(model, folder / "out", bounded);
         const auto* failure = std::get_if<meshalon_import::ReaderFailure>(&outcome.end);
         ASSERT_NE(failure, nullptr);
         const auto* memory = std::get_if<meshalon_import::ReaderOutOfMemory>(failure);
         ASSERT_NE(memory, nullptr);
         EXPECT_EQ(memory->files, 2);
-        EXPECT_GT(memory->fileBytes, 12'000'000'000u);
+        EXPECT_GT(memory->fileBytes, 2000u << 16);
     });
 }
 
@@ -392,19 +453,101 @@ TEST(OutsideFiles, AreLeftOutWhereTheGeometryDoesWithoutThem) {
     EXPECT_TRUE(importInProcess(folder / "model/model.obj", allowed).leftOut.empty());
 }
 
-TEST(OutsideFiles, AreRefusedWhereTheGeometryIsInThem) {
+struct GeometryOutsideCase {
+    const char* name;
+    // Makes the model in folder/model and what it names; returns the model's path.
+    std::function<std::string(const fs::path& folder)> make;
+    // With FOLDER for the test's folder.
+    std::string reason;
+};
+
+void PrintTo(const GeometryOutsideCase& outside, std::ostream* out) {
+    *out << outside.name;
+}
+
+class GeometryOutside : public testing::TestWithParam<GeometryOutsideCase> {};
+
+// Refused naming the file the model gave, never a name a reader only tried.
+TEST_P(GeometryOutside, IsRefusedNamingTheFile) {
     TemporaryFolder folder;
     fs::create_directories(folder / "model");
-    writeFile(folder / "outside.bin", trianglePositions(1));
-    writeFile(folder / "model/model.gltf", importtest::gltfNaming("../outside.bin"));
+    const std::string model = GetParam().make(folder.path());
+    std::string reason = GetParam().reason;
+    for (std::size_t at; (at = reason.find("FOLDER")) != std::string::npos;)
+        reason.replace(at, 6, folder.path().string());
     try {
-        importInProcess(folder / "model/model.gltf");
+        importInProcess(model);
         FAIL() << "imported";
     } catch (const ImportError& error) {
-        EXPECT_EQ(error.reason(), "names " + (folder / "outside.bin") +
-                                      ", outside the model's folder " + (folder / "model") +
-                                      " (--allow-outside lets it read that)");
+        EXPECT_EQ(error.reason(), reason);
     }
 }
+
+// The LightWave scene beside the folder's model, naming its two objects; the box's six quads
+// are in the folder.
+std::string sceneIn(const fs::path& folder) {
+    fs::copy_file(importtest::fixture("scene-two-objects.lws"), folder / "model/scene.lws");
+    fs::copy_file(importtest::fixture("box-quads.obj"), folder / "model/box-quads.obj");
+    return (folder / "model/scene.lws").string();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, GeometryOutside,
+    testing::Values(
+        GeometryOutsideCase{"GltfBuffer",
+                            [](const fs::path& folder) {
+                                writeFile(folder / "outside.bin", trianglePositions(1));
+                                writeFile(folder / "model/model.gltf",
+                                          importtest::gltfNaming("../outside.bin"));
+                                return (folder / "model/model.gltf").string();
+                            },
+                            "names FOLDER/outside.bin, outside the model's folder FOLDER/model "
+                            "(--allow-outside lets it read that)"},
+        // One of the objects, by a link that leads out: the scene without it is not the model.
+        GeometryOutsideCase{"SceneObjectThroughALink",
+                            [](const fs::path& folder) {
+                                fs::copy_file(importtest::fixture("box.off"), folder / "box.off");
+                                fs::create_symlink("../box.off", folder / "model/box.off");
+                                return sceneIn(folder);
+                            },
+                            "names FOLDER/model/box.off, outside the model's folder FOLDER/model "
+                            "(--allow-outside lets it read that)"},
+        // Missing beside the scene, but there where the reader also looks, one folder up (as a
+        // packed LightWave scene keeps its objects): the scene's own name is the one told.
+        GeometryOutsideCase{"SceneObjectMissingButOneFolderUp",
+                            [](const fs::path& folder) {
+                                fs::copy_file(importtest::fixture("box.off"), folder / "box.off");
+                                return sceneIn(folder);
+                            },
+                            "names FOLDER/model/box.off, a part of the scene, which is not there"},
+        // Names that lead out but to no file the model named: a folder, and a name whose cut
+        // at its space the reader tries as well; the reader's own words, naming the uri.
+        GeometryOutsideCase{"GltfBufferAFolderUp",
+                            [](const fs::path& folder) {
+                                writeFile(folder / "model/model.gltf",
+                                          importtest::gltfNaming("../"));
+                                return (folder / "model/model.gltf").string();
+                            },
+                            "cannot read as a model: GLTF: could not open referenced file "
+                            "\"../\""},
+        GeometryOutsideCase{"GltfBufferWhoseCutIsOutside",
+                            [](const fs::path& folder) {
+                                writeFile(folder / "data.bin", trianglePositions(1));
+                                writeFile(folder / "model/model.gltf",
+                                          importtest::gltfNaming("../data.bin x"));
+                                return (folder / "model/model.gltf").string();
+                            },
+                            "cannot read as a model: GLTF: could not open referenced file "
+                            "\"../data.bin x\""},
+        // A buffer that is nowhere: the reader's own words, not a claim that it lies outside.
+        GeometryOutsideCase{"GltfBufferNowhere",
+                            [](const fs::path& folder) {
+                                writeFile(folder / "model/model.gltf",
+                                          importtest::gltfNaming("../nowhere.bin"));
+                                return (folder / "model/model.gltf").string();
+                            },
+                            "cannot read as a model: GLTF: could not open referenced file "
+                            "\"../nowhere.bin\""}),
+    [](const testing::TestParamInfo<GeometryOutsideCase>& info) { return info.param.name; });
 
 } // namespace

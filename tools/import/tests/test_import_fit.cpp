@@ -221,11 +221,13 @@ TEST(NormaliseSphere, NeverPutsAVertexPastHalf) {
     }
 }
 
-TEST(FitNames, AreTheThreeFitsInLowerCase) {
+TEST(FitNames, AreTheThreeFitsInLowerCaseAndReadInAnyCase) {
     for (const Fit fit : {Fit::view, Fit::sphere, Fit::height})
         EXPECT_EQ(meshalon_import::fitNamed(meshalon_import::nameOf(fit)), fit);
     EXPECT_EQ(std::string(meshalon_import::nameOf(Fit::view)), "view");
-    EXPECT_EQ(meshalon_import::fitNamed("View"), std::nullopt);
+    EXPECT_EQ(meshalon_import::fitNamed("View"), Fit::view);
+    EXPECT_EQ(meshalon_import::fitNamed("SPHERE"), Fit::sphere);
+    EXPECT_EQ(meshalon_import::fitNamed("heights"), std::nullopt);
     EXPECT_EQ(meshalon_import::fitNamed("box"), std::nullopt);
     EXPECT_EQ(meshalon_import::fitNamed(""), std::nullopt);
 }

@@ -85,6 +85,18 @@ TEST(GltfModel, PlacesBothNodesOfItsTree) {
     EXPECT_EQ(vertices, expected);
 }
 
+// A LightWave scene of two objects, each a model file of its own beside it: the box as six
+// quads, and as OFF placed 10 further along x.
+TEST(LightWaveScene, PlacesEachObjectItLoads) {
+    const meshalon_import::ImportedMesh imported =
+        importInProcess(fixture("scene-two-objects.lws"));
+
+    EXPECT_EQ(imported.mesh.vertices.size(), 16u);
+    EXPECT_EQ(imported.mesh.triangles.size(), 24u);
+    EXPECT_EQ(key(imported.sourceBox.min), key(Point{1, 2, 3}));
+    EXPECT_EQ(key(imported.sourceBox.max), key(Point{13, 6, 4}));
+}
+
 class SmallModel : public testing::TestWithParam<double> {};
 
 // The box at a small fraction of its size: every triangle far below the 1e-6 square units
@@ -173,6 +185,10 @@ struct BadModelCase {
     meshalon_import::Fit fit = meshalon_import::Fit::view;
 };
 
+void PrintTo(const BadModelCase& bad, std::ostream* out) {
+    *out << bad.name;
+}
+
 class BadModel : public testing::TestWithParam<BadModelCase> {};
 
 TEST_P(BadModel, IsRefusedWithTheFileAndTheReason) {
@@ -199,7 +215,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadModelCase{"OnlyACollapsedTriangle", "degenerate.obj", "has no triangles"},
         BadModelCase{"ZeroHeight", "flat.obj", "has zero height", meshalon_import::Fit::height},
         BadModelCase{"ZeroWidthAndHeight", "line-along-z.obj", "has zero width and height"},
-        BadModelCase{"NotFinite", "not-finite.ply", "not a finite number"}),
+        BadModelCase{"NotFinite", "not-finite.ply", "not a finite number"},
+        // No placeholder counts as geometry: assimp would draw the skeleton or the node tree
+        // as a mesh of its own making (BVH 16 triangles, the cameras 24), and import a scene
+        // without the objects it could not load (the one box) or in their place (4 triangles).
+        BadModelCase{"OnlyMotion", "motion.bvh",
+                     "holds only motion (a skeleton and its animation), no mesh"},
+        BadModelCase{"OnlyCameras", "cameras-only.dae",
+                     "has no triangles (points, lines and collapsed triangles are not faces)"},
+        BadModelCase{"SceneWithAnObjectMissing", "scene-missing-object.lws",
+                     "/fixtures/no-such-object.obj, a part of the scene, which is not there"},
+        BadModelCase{"SceneWithEveryObjectMissing", "scene-missing-objects.lws",
+                     "/fixtures/no-such-object.obj, a part of the scene, which is not there"}),
     [](const testing::TestParamInfo<BadModelCase>& info) { return info.param.name; });
 
 TEST(VertexLimit, RefusesAModelWithMoreVerticesThanAllowed) {

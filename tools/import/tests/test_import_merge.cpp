@@ -214,6 +214,58 @@ TEST(MergeScene, TakesMinusZeroAndZeroForOnePlace) {
     EXPECT_EQ(mergeScene(*scene).vertices.size(), 4u);
 }
 
+// Instances of one triangle, as a glTF of many nodes gives them: all in one place, or each
+// moved along x. Joined as they come, one place costs no more than places apart: before, each
+// join renumbered every triangle so far, and a few thousand instances in one place cost
+// millions of corners (300,000 took over two minutes).
+struct InstancesCase {
+    const char* name;
+    bool inOnePlace;
+    std::size_t vertices;
+};
+
+void PrintTo(const InstancesCase& instances, std::ostream* out) {
+    *out << instances.name;
+}
+
+class Instances : public testing::TestWithParam<InstancesCase> {};
+
+constexpr unsigned int instanceCount = 4000;
+
+meshalon_import::MergeWork mergeInstances(bool inOnePlace, TriangleMesh& merged) {
+    std::vector<aiNode*> nodes;
+    for (unsigned int i = 0; i < instanceCount; ++i)
+        nodes.push_back(
+            makeNode(inOnePlace ? aiMatrix4x4() : translation(10.0f * float(i), 0, 0), {0}));
+    const auto scene = makeScene(makeNode(aiMatrix4x4(), {}, nodes), {oneTriangle()});
+    meshalon_import::MergeWork work;
+    merged = mergeScene(*scene, meshalon_import::viewerVertexLimit, &work);
+    return work;
+}
+
+TEST_P(Instances, CostInProportionToTheirNumberWhereverTheyArePlaced) {
+    TriangleMesh merged;
+    const meshalon_import::MergeWork work = mergeInstances(GetParam().inOnePlace, merged);
+    TriangleMesh apart;
+    const meshalon_import::MergeWork yardstick = mergeInstances(false, apart);
+
+    EXPECT_EQ(merged.vertices.size(), GetParam().vertices);
+    EXPECT_EQ(merged.triangles.size(), std::size_t{instanceCount});
+    EXPECT_LE(work.vertices + work.corners, 2 * (yardstick.vertices + yardstick.corners))
+        << work.joins << " joins went over " << work.vertices << " vertices and " << work.corners
+        << " corners; apart, " << yardstick.joins << " over " << yardstick.vertices << " and "
+        << yardstick.corners;
+    // Each instance is gone over a few times at most.
+    EXPECT_LE(work.corners, std::size_t{3 * 3 * instanceCount}) << work.corners << " corners";
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, Instances,
+                         testing::Values(InstancesCase{"InOnePlace", true, 3},
+                                         InstancesCase{"Apart", false, 3 * instanceCount}),
+                         [](const testing::TestParamInfo<InstancesCase>& info) {
+                             return info.param.name;
+                         });
+
 struct WeldCase {
     const char* name;
     std::vector<aiVector3D> vertices; // two triangles with corners of their own, as STL gives

@@ -2,6 +2,7 @@
 // what meshalon-import says of each way it can fail, word for word, including the ends that no
 // model file brings about on demand (no answer, a reader that cannot start).
 
+#include "tests/support/TemporaryFolder.h"
 #include "tools/import/Fit.h"
 #include "tools/import/ImportTypes.h"
 #include "tools/import/OutcomeReport.h"
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -27,6 +30,36 @@ using meshalon_import::Progress;
 using meshalon_import::ReadMesh;
 using meshalon_import::ReadRequest;
 using meshalon_import::TriangleMesh;
+
+// How long a test's child may go on by itself: one that nothing ended stops here, with a status
+// of its own, so that a bound that does not hold fails its test within seconds, naming it.
+constexpr int childDeadlineSeconds = 10;
+constexpr int ranToItsDeadline = 99;
+// Where a child leaves its mark when it runs to the deadline; empty for no mark.
+std::string deadlineMark;
+
+[[noreturn]] void runToTheDeadline() {
+    std::this_thread::sleep_for(std::chrono::seconds(childDeadlineSeconds));
+    if (!deadlineMark.empty())
+        std::ofstream(deadlineMark) << "ran to its deadline\n";
+    ::_exit(ranToItsDeadline);
+}
+
+// How the read ended, for a failure's message.
+std::string endOf(const meshalon_import::ReadOutcome& outcome) {
+    if (const auto* failure = std::get_if<meshalon_import::ReaderFailure>(&outcome.end)) {
+        const auto* noAnswer = std::get_if<meshalon_import::ReaderNoAnswer>(failure);
+        if (noAnswer && noAnswer->exitStatus == ranToItsDeadline)
+            return "the child ran to its own deadline of " + std::to_string(childDeadlineSeconds) +
+                   " s: nothing ended it";
+        return std::visit([](const auto& f) { return OutcomeReport::failureText(f); }, *failure);
+    }
+    if (std::holds_alternative<meshalon_import::ReadMesh>(outcome.end))
+        return "it sent a mesh";
+    if (std::holds_alternative<meshalon_import::Refusal>(outcome.end))
+        return "it refused";
+    return "it was stopped";
+}
 
 meshalon_import::ReadOutcome readWith(meshalon_import::ChildRead read, double stallSeconds = 60,
                                       const std::function<int()>& stopSignal = {},
@@ -93,45 +126,105 @@ TEST(ReaderEnd, ItsOwnFaultIsACrashAnotherSignalAKill) {
     EXPECT_EQ(failureOf<meshalon_import::ReaderKilled>(killed)->signal, SIGTERM);
 }
 
+// Started with SIGCHLD ignored, as an exec keeps it, for as long as it lives.
+class ChildrenIgnored {
+public:
+    ChildrenIgnored() {
+        ignored.sa_handler = SIG_IGN;
+        sigemptyset(&ignored.sa_mask);
+        ::sigaction(SIGCHLD, &ignored, &previous);
+    }
+    ~ChildrenIgnored() { ::sigaction(SIGCHLD, &previous, nullptr); }
+    ChildrenIgnored(const ChildrenIgnored&) = delete;
+    ChildrenIgnored& operator=(const ChildrenIgnored&) = delete;
+
+private:
+    struct sigaction ignored = {};
+    struct sigaction previous = {};
+};
+
+// Where the system would reap the child, its end is seen all the same; and the disposition is
+// given back.
+TEST(ReaderEnd, ACrashIsACrashWhileChildrenAreIgnored) {
+    const ChildrenIgnored ignored;
+    const auto crashed =
+        readWith([](const ReadRequest&, const Progress&) -> ReadMesh { std::abort(); });
+    ASSERT_NE(failureOf<meshalon_import::ReaderCrashed>(crashed), nullptr) << endOf(crashed);
+    EXPECT_EQ(failureOf<meshalon_import::ReaderCrashed>(crashed)->signal, SIGABRT);
+    struct sigaction now = {};
+    ::sigaction(SIGCHLD, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+}
+
 TEST(ReaderEnd, NoProgressForTheBoundsTimeIsAStallCarryingThatTime) {
-    const auto outcome = readWith(
-        [](const ReadRequest&, const Progress&) -> ReadMesh {
-            std::this_thread::sleep_for(std::chrono::seconds(30));
-            ::_exit(0);
-        },
-        0.3);
+    const auto outcome =
+        readWith([](const ReadRequest&, const Progress&) -> ReadMesh { runToTheDeadline(); }, 0.3);
     const auto* stalled = failureOf<meshalon_import::ReaderStalled>(outcome);
-    ASSERT_NE(stalled, nullptr);
+    ASSERT_NE(stalled, nullptr) << endOf(outcome);
     EXPECT_EQ(stalled->stallSeconds, 0.3);
 }
 
-// A child that keeps getting further, but for longer than the whole read may take; if the bound
-// failed, it would end by itself after ten seconds with no answer.
+// A child that keeps getting further, but for longer than the whole read may take.
 TEST(ReaderEnd, ProgressForLongerThanTheTimeLimitIsOverTimeCarryingTheLimit) {
     const auto outcome = readWith(
         [](const ReadRequest&, const Progress&) -> ReadMesh {
-            for (int tick = 0; tick < 1000; ++tick) {
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::seconds(childDeadlineSeconds);
+            while (std::chrono::steady_clock::now() < deadline) {
                 meshalon_import::SharedProgress::advance();
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            ::_exit(0);
+            ::_exit(ranToItsDeadline);
         },
         0.3, {}, 0.8);
     const auto* overTime = failureOf<meshalon_import::ReaderOverTime>(outcome);
-    ASSERT_NE(overTime, nullptr);
+    ASSERT_NE(overTime, nullptr) << endOf(outcome);
     EXPECT_EQ(overTime->limitSeconds, 0.8);
 }
 
+// The stop ends the child itself: one left running would leave its mark at the deadline.
 TEST(ReaderEnd, AStopRequestEndsTheChildAndCarriesTheSignal) {
-    const auto outcome = readWith(
-        [](const ReadRequest&, const Progress&) -> ReadMesh {
-            std::this_thread::sleep_for(std::chrono::seconds(30));
-            ::_exit(0);
-        },
-        60, [] { return SIGHUP; });
+    TemporaryFolder folder;
+    deadlineMark = folder / "mark";
+    const auto outcome =
+        readWith([](const ReadRequest&, const Progress&) -> ReadMesh { runToTheDeadline(); }, 60,
+                 [] { return SIGHUP; });
+    deadlineMark.clear();
     const auto* stopped = std::get_if<meshalon_import::ReadStopped>(&outcome.end);
-    ASSERT_NE(stopped, nullptr);
+    ASSERT_NE(stopped, nullptr) << endOf(outcome);
     EXPECT_EQ(stopped->signal, SIGHUP);
+    EXPECT_FALSE(std::filesystem::exists(folder / "mark"))
+        << "the stop did not end the child: it ran to its own deadline of " << childDeadlineSeconds
+        << " s";
+}
+
+// An answer whose pipe stays open: a process the reader left behind (here one it started, that
+// holds the pipe until the deadline) keeps the parent from seeing the reader end.
+ReadMesh answerAndLeaveThePipeOpen(const ReadRequest&, const Progress&) {
+    if (::fork() == 0)
+        runToTheDeadline();
+    return ReadMesh{TriangleMesh{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}}, {}};
+}
+
+// The bounds hold until the reader is seen to end, answer or not: a reader that then gets no
+// further is ended as stalled, and a stop request then still stops the read.
+TEST(ReaderEnd, AStallAfterTheAnswerIsAStall) {
+    const auto outcome = readWith(answerAndLeaveThePipeOpen, 0.3);
+    const auto* stalled = failureOf<meshalon_import::ReaderStalled>(outcome);
+    ASSERT_NE(stalled, nullptr) << endOf(outcome);
+    EXPECT_EQ(stalled->stallSeconds, 0.3);
+}
+
+TEST(ReaderEnd, AStopRequestAfterTheAnswerStopsTheRead) {
+    static std::chrono::steady_clock::time_point started;
+    started = std::chrono::steady_clock::now();
+    const auto outcome = readWith(answerAndLeaveThePipeOpen, 60, [] {
+        return std::chrono::steady_clock::now() - started > std::chrono::milliseconds(500) ? SIGTERM
+                                                                                           : 0;
+    });
+    const auto* stopped = std::get_if<meshalon_import::ReadStopped>(&outcome.end);
+    ASSERT_NE(stopped, nullptr) << endOf(outcome);
+    EXPECT_EQ(stopped->signal, SIGTERM);
 }
 
 struct FailureCase {
@@ -170,25 +263,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "the model reader was ended from outside by SIGTERM (Terminated)"},
         FailureCase{"stalled", ReaderStalled{60},
                     "the model reader stopped making progress (nothing new for 60 s) and was "
-                    "ended"},
+                    "ended (--stall-timeout sets the bound)"},
         FailureCase{"stalled_part_of_a_second", ReaderStalled{0.25},
                     "the model reader stopped making progress (nothing new for 0.25 s) and was "
-                    "ended"},
+                    "ended (--stall-timeout sets the bound)"},
         FailureCase{"over_time", meshalon_import::ReaderOverTime{600},
                     "the model reader took longer than 600 s in all and was ended (--time-limit "
                     "sets the bound)"},
         FailureCase{"over_time_part_of_a_second", meshalon_import::ReaderOverTime{0.5},
                     "the model reader took longer than 0.5 s in all and was ended (--time-limit "
                     "sets the bound)"},
-        FailureCase{"over_memory_one_file", ReaderOutOfMemory{2'000'000'000, 260, 1},
-                    "the model reader would need more than 2 GB for a file of 260 bytes and was "
-                    "ended (--memory-limit sets the bound)"},
+        FailureCase{
+            "over_memory_one_file", ReaderOutOfMemory{2'000'000'000, 260, 1},
+            "the model reader would need more than 2 GB for a file of 260 bytes on the disk "
+            "and was ended (--memory-limit sets the bound)"},
         FailureCase{"over_memory_one_byte", ReaderOutOfMemory{1'500'000, 1, 1},
-                    "the model reader would need more than 0.0015 GB for a file of 1 byte and "
-                    "was ended (--memory-limit sets the bound)"},
+                    "the model reader would need more than 0.0015 GB for a file of 1 byte on the "
+                    "disk and was ended (--memory-limit sets the bound)"},
         FailureCase{"over_memory_three_files", ReaderOutOfMemory{12'345'678'901, 3000, 3},
-                    "the model reader would need more than 12.3 GB for 3 files of 3000 bytes and "
-                    "was ended (--memory-limit sets the bound)"},
+                    "the model reader would need more than 12.3 GB for 3 files of 3000 bytes on "
+                    "the disk and was ended (--memory-limit sets the bound)"},
         FailureCase{"no_answer", ReaderNoAnswer{1},
                     "the model reader ended without an answer (exit status 1)"},
         FailureCase{"no_answer_clean_exit", ReaderNoAnswer{0},

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,12 +17,17 @@ using meshalon_import::TriangleMesh;
 using meshtext::Point;
 using meshtext::Triangle;
 
-struct JoinCase {
-    const char* name;
+struct Join {
     TriangleMesh mesh;
     bool joined;
     std::vector<std::string> vertexLines; // after
     std::vector<std::string> triangleLines;
+};
+
+// Each case's mesh made in that case only: the large sheets take a second to make.
+struct JoinCase {
+    const char* name;
+    std::function<Join()> make;
 };
 
 void PrintTo(const JoinCase& join, std::ostream* out) {
@@ -31,9 +37,10 @@ void PrintTo(const JoinCase& join, std::ostream* out) {
 class JoinAsWritten : public testing::TestWithParam<JoinCase> {};
 
 TEST_P(JoinAsWritten, LeavesOneVertexALineAndNoCollapsedTriangle) {
-    TriangleMesh mesh = GetParam().mesh;
+    const Join join = GetParam().make();
+    TriangleMesh mesh = join.mesh;
 
-    EXPECT_EQ(meshalon_import::joinAsWritten(mesh), GetParam().joined);
+    EXPECT_EQ(meshalon_import::joinAsWritten(mesh), join.joined);
 
     std::vector<std::string> vertexLines;
     for (const Point& p : mesh.vertices)
@@ -41,8 +48,8 @@ TEST_P(JoinAsWritten, LeavesOneVertexALineAndNoCollapsedTriangle) {
     std::vector<std::string> triangleLines;
     for (const Triangle& t : mesh.triangles)
         triangleLines.push_back(meshtext::triangleLine(t));
-    EXPECT_EQ(vertexLines, GetParam().vertexLines);
-    EXPECT_EQ(triangleLines, GetParam().triangleLines);
+    EXPECT_EQ(vertexLines, join.vertexLines);
+    EXPECT_EQ(triangleLines, join.triangleLines);
 }
 
 // A sheet of rows x rows vertices a millionth apart in x, all of which the text keeps apart.
@@ -99,46 +106,63 @@ std::vector<std::string> twice(std::vector<std::string> lines) {
 
 const std::vector<JoinCase> joinCases = {
     {"NothingToJoin",
-     {{{0, 0.5, 0}, {-0.5, -0.5, 0.25}, {0.5, -0.5, -0.25}}, {{0, 1, 2}}},
-     false,
-     {"0,0.5,0", "-0.5,-0.5,0.25", "0.5,-0.5,-0.25"},
-     {"0,1,2"}},
+     [] {
+         return Join{{{{0, 0.5, 0}, {-0.5, -0.5, 0.25}, {0.5, -0.5, -0.25}}, {{0, 1, 2}}},
+                     false,
+                     {"0,0.5,0", "-0.5,-0.5,0.25", "0.5,-0.5,-0.25"},
+                     {"0,1,2"}};
+     }},
     // Vertex 3 is written as vertex 1: the triangle over both goes, the other takes vertex 1,
     // and the vertices after 3 move up.
     {"NearVertices",
-     {{{0, 0.5, 0}, {0.25, -0.5, 0}, {-0.25, -0.5, 0}, {0.25 + 1e-9, -0.5, 0}, {0, 0, 0.5}},
-      {{0, 1, 2}, {1, 3, 4}, {3, 4, 0}}},
-     true,
-     {"0,0.5,0", "0.25,-0.5,0", "-0.25,-0.5,0", "0,0,0.5"},
-     {"0,1,2", "1,3,0"}},
+     [] {
+         return Join{
+             {{{0, 0.5, 0}, {0.25, -0.5, 0}, {-0.25, -0.5, 0}, {0.25 + 1e-9, -0.5, 0}, {0, 0, 0.5}},
+              {{0, 1, 2}, {1, 3, 4}, {3, 4, 0}}},
+             true,
+             {"0,0.5,0", "0.25,-0.5,0", "-0.25,-0.5,0", "0,0,0.5"},
+             {"0,1,2", "1,3,0"}};
+     }},
     // The sliver's corners are all one line: it goes, and so do the two vertices left unused.
     {"SliverAndItsVertices",
-     {{{0.1, 0.2, 0.3},
-       {0.1 + 1e-8, 0.2, 0.3},
-       {0, 0.5, 0},
-       {0.5, -0.5, 0},
-       {-0.5, -0.5, 0},
-       {0.1, 0.2 + 1e-8, 0.3}},
-      {{0, 1, 5}, {2, 3, 4}}},
-     true,
-     {"0,0.5,0", "0.5,-0.5,0", "-0.5,-0.5,0"},
-     {"0,1,2"}},
+     [] {
+         return Join{{{{0.1, 0.2, 0.3},
+                       {0.1 + 1e-8, 0.2, 0.3},
+                       {0, 0.5, 0},
+                       {0.5, -0.5, 0},
+                       {-0.5, -0.5, 0},
+                       {0.1, 0.2 + 1e-8, 0.3}},
+                      {{0, 1, 5}, {2, 3, 4}}},
+                     true,
+                     {"0,0.5,0", "0.5,-0.5,0", "-0.5,-0.5,0"},
+                     {"0,1,2"}};
+     }},
     // The first and last corners of the first triangle are written alike: it is a line.
     {"FirstAndLastCornerJoined",
-     {{{-0.5, -0.5, 0}, {0.5, 0.5, 0}, {-0.5 + 1e-8, -0.5, 0}, {-0.5, 0.5, 0}},
-      {{0, 1, 2}, {0, 1, 3}}},
-     true,
-     {"-0.5,-0.5,0", "0.5,0.5,0", "-0.5,0.5,0"},
-     {"0,1,2"}},
+     [] {
+         return Join{{{{-0.5, -0.5, 0}, {0.5, 0.5, 0}, {-0.5 + 1e-8, -0.5, 0}, {-0.5, 0.5, 0}},
+                      {{0, 1, 2}, {0, 1, 3}}},
+                     true,
+                     {"-0.5,-0.5,0", "0.5,0.5,0", "-0.5,0.5,0"},
+                     {"0,1,2"}};
+     }},
     {"NegativeZeroIsZero",
-     {{{-0.0, 0.5, 0}, {0.0, 0.5, 0}, {0.5, -0.5, 0}, {-0.5, -0.5, 0}}, {{0, 2, 3}, {1, 2, 3}}},
-     true,
-     {"0,0.5,0", "0.5,-0.5,0", "-0.5,-0.5,0"},
-     {"0,1,2", "0,1,2"}},
+     [] {
+         return Join{{{{-0.0, 0.5, 0}, {0.0, 0.5, 0}, {0.5, -0.5, 0}, {-0.5, -0.5, 0}},
+                      {{0, 2, 3}, {1, 2, 3}}},
+                     true,
+                     {"0,0.5,0", "0.5,-0.5,0", "-0.5,-0.5,0"},
+                     {"0,1,2", "0,1,2"}};
+     }},
     // Enough vertices for the table to be filled on several threads.
-    {"LargeSheetKeptApart", sheet(400), false, sheetVertexLines(400), sheetTriangleLines(400)},
-    {"LargeSheetJoined", sheetTwice(400), true, sheetVertexLines(400),
-     twice(sheetTriangleLines(400))},
+    {"LargeSheetKeptApart",
+     [] {
+         return Join{sheet(400), false, sheetVertexLines(400), sheetTriangleLines(400)};
+     }},
+    {"LargeSheetJoined",
+     [] {
+         return Join{sheetTwice(400), true, sheetVertexLines(400), twice(sheetTriangleLines(400))};
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Meshes, JoinAsWritten, testing::ValuesIn(joinCases),
