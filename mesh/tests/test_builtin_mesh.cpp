@@ -103,6 +103,9 @@ TEST(BuiltInMesh, TakesAnEarlyLoadOver) {
 // was when the early load started: in UTF-16 not a byte reads as it does in ASCII, so the whole
 // of both files goes through the toolkit's stream.
 TEST(BuiltInMesh, ReadsAnEarlyLoadInTheEncodingOfTheMesh) {
+    // A log line first: the toolkit sets its logging up at the first one, reading files whose
+    // names a UTF-16 locale would no longer encode.
+    ASSERT_FALSE(loadedAlone().vertices.empty());
     Loaded alone;
     {
         const LocaleCodec codec("UTF-16");
