@@ -1,13 +1,18 @@
-// The program's start-up order: application object, window, size, shown, event loop.
+// The program's start-up order: the mesh's reading started, application object, window, size,
+// shown, event loop.
 
 #include "app/Entry.h"
 
 #include "app/MainWindow.h"
+#include "mesh/EarlyMeshLoad.h"
 #include "mesh/QtCompat.h"
 
 #include <QApplication>
 
 int runMeshalon(int& argc, char* argv[]) {
+    // Read while the toolkit makes the application object, the window and its OpenGL context;
+    // the view's mesh takes it over.
+    const EarlyMeshLoad meshLoad;
     // The same pixels on Qt 6 as on Qt 5 on a high-DPI desktop.
     qtcompat::scaleAsQt5();
     QApplication application(argc, argv);

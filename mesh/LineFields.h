@@ -5,11 +5,10 @@
 // same way. Inline, as they run once a line.
 
 #include "mesh/MeshFiles.h"
+#include "mesh/PlainNumber.h"
 #include "mesh/QtCompat.h"
 
 #include <QString>
-
-constexpr int fieldsUsed = 3;
 
 // Splits at every comma, keeping empty parts, and returns how many of the first three
 // fields the line has. Later fields are not looked at. One pass over the characters: a

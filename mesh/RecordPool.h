@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 // Keeps records of one kind in a few large blocks, each record in a place of its own that never
 // moves, so that faces can point at vertex records. The blocks double in size up to a limit: a
@@ -28,15 +33,26 @@ public:
         return slot;
     }
 
-    // Room for at least count records before the next block, when it has no block yet: a bound
-    // known beforehand costs address space only, where doubling blocks would leave a partly
-    // written page at the end of each.
-    void reserve(std::size_t count) {
-        if (blocks.empty() && count > 0)
-            blocks.push_back({std::unique_ptr<Record[]>(new Record[count]), count, 0});
+    // Room for count records that the caller writes where it likes, the pool owning them from
+    // then on; add() never writes there. Not initialised: a page of it costs memory only once a
+    // record is written to it, so a bound known beforehand costs address space only. nullptr
+    // where there is not that much address space.
+    Record* addRoom(std::size_t count) {
+        Record* const room = new (std::nothrow) Record[count];
+        if (!room)
+            return nullptr;
+        rooms.emplace_back(room);
+        // Written here and there, so small pages: where huge pages are the system's default, a
+        // record would bring 2 MB around it.
+        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        const std::uintptr_t first = (std::uintptr_t(room) + page - 1) & ~(page - 1);
+        const std::uintptr_t last = std::uintptr_t(room + count) & ~(page - 1);
+        if (first < last)
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_NOHUGEPAGE);
+        return room;
     }
 
-    // The addresses of the records, in the order they were added, onto the end of list.
+    // The addresses of the records add() made, in the order it made them, onto the end of list.
     void appendAddressesTo(std::vector<Record*>& list) const {
         for (const Block& block : blocks) {
             for (std::size_t i = 0; i < block.used; ++i)
@@ -44,17 +60,12 @@ public:
         }
     }
 
-    std::size_t size() const {
-        std::size_t count = 0;
-        for (const Block& block : blocks)
-            count += block.used;
-        return count;
-    }
-
-    // Takes over other's blocks after its own; records added later go after other's.
+    // Takes over other's blocks and room after its own; records added later go after other's.
     void adopt(RecordPool&& other) {
         std::move(other.blocks.begin(), other.blocks.end(), std::back_inserter(blocks));
         other.blocks.clear();
+        std::move(other.rooms.begin(), other.rooms.end(), std::back_inserter(rooms));
+        other.rooms.clear();
     }
 
 private:
@@ -75,4 +86,5 @@ private:
     }
 
     std::vector<Block> blocks;
+    std::vector<std::unique_ptr<Record[]>> rooms;
 };

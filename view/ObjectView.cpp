@@ -26,6 +26,8 @@ ObjectView::ObjectView(QWidget* parent)
     , scale(1.0) {}
 
 void ObjectView::initializeGL() {
+    // A mesh loaded beside the making of the window and of this context is complete from here on.
+    model->finishLoading();
     glClearColor(0, 0, 0, 1);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHT0);
@@ -48,6 +50,12 @@ void ObjectView::resizeEvent(QResizeEvent* event) {
     setUpdatesEnabled(false);
     QOpenGLWidget::resizeEvent(event);
     setUpdatesEnabled(true);
+}
+
+// Where no context can be made the view is shown all the same, and the handlers turn the mesh.
+void ObjectView::showEvent(QShowEvent* event) {
+    model->finishLoading();
+    QOpenGLWidget::showEvent(event);
 }
 
 void ObjectView::paintGL() {

@@ -2,8 +2,11 @@
 // application object's constructor on; each test checks one thing that was seen.
 
 #include "app/Entry.h"
+#include "mesh/Mesh.h"
+#include "view/ObjectView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -24,8 +27,21 @@ struct Seen {
     bool applicationAtWindowEnd = false;
     bool applicationAfterReturn = true;
     bool timedOut = false;
+    // The view's mesh and the info lines when the window is shown; then the same for a mesh
+    // that reads the compiled-in files itself.
+    std::size_t verticesAtShow = 0;
+    std::size_t facesAtShow = 0;
+    QStringList logAtShow;
+    std::size_t verticesAlone = 0;
+    std::size_t facesAlone = 0;
 };
 Seen seen;
+QStringList infoLines;
+
+void keepInfoLines(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtInfoMsg)
+        infoLines << text;
+}
 
 // Sees the window's events through the application's, and ends the event loop once the window
 // is shown.
@@ -46,6 +62,11 @@ protected:
         }
         if (event->type() == QEvent::Show) {
             seen.shownSize = window->size();
+            if (const auto* view = window->findChild<ObjectView*>()) {
+                seen.verticesAtShow = view->model->vertices.size();
+                seen.facesAtShow = view->model->faces.size();
+            }
+            seen.logAtShow = infoLines;
             QMetaObject::invokeMethod(
                 qApp, [] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
         }
@@ -55,6 +76,7 @@ protected:
 
 // Called from the application object's constructor.
 void watchTheWindow() {
+    qInstallMessageHandler(keepInfoLines);
     qApp->installEventFilter(new WindowWatch(qApp));
     QTimer::singleShot(showTimeoutMs, qApp, [] {
         seen.timedOut = true;
@@ -75,6 +97,10 @@ private slots:
         int argc = 1; // the program takes no arguments of its own
         seen.result = runMeshalon(argc, argv);
         seen.applicationAfterReturn = QCoreApplication::instance() != nullptr;
+        qInstallMessageHandler(nullptr);
+        const Mesh alone;
+        seen.verticesAlone = alone.vertices.size();
+        seen.facesAlone = alone.faces.size();
         QVERIFY2(
             !seen.timedOut,
             qPrintable(QString("the window was not shown within %1 s").arg(showTimeoutMs / 1000)));
@@ -95,6 +121,15 @@ private slots:
     }
 
     void showsTheWindowAt800x600() { QCOMPARE(seen.shownSize, QSize(800, 600)); }
+
+    // The mesh was read while the window was made, and is whole by the time it is shown, with
+    // only the working directory in the log.
+    void showsTheWindowWithTheWholeMesh() {
+        QVERIFY(seen.verticesAlone > 0);
+        QCOMPARE(seen.verticesAtShow, seen.verticesAlone);
+        QCOMPARE(seen.facesAtShow, seen.facesAlone);
+        QCOMPARE(seen.logAtShow, QStringList{'"' + QDir::currentPath() + '"'});
+    }
 
     void destroysTheWindowBeforeTheApplication() {
         QVERIFY(seen.applicationAtWindowEnd);

@@ -1,5 +1,6 @@
 #include "bench/startup/StartupRun.h"
 
+#include "bench/startup/SinceExec.h"
 #include "mesh/QtCompat.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -35,9 +37,15 @@ double median(std::vector<double> values) {
 } // namespace
 
 int runStartup(int argc, char* argv[], const std::function<StartupWindow()>& build) {
+    // Read before the application object, which is timed.
+    const bool fromExec = std::any_of(argv + 1, argv + argc, [](const char* argument) {
+        return std::strcmp(argument, "--from-exec") == 0;
+    });
+    const double atMain = fromExec ? secondsSinceExec() : 0;
     // Scaled as the program is, the viewer and the empty window alike.
     qtcompat::scaleAsQt5();
     QApplication application(argc, argv);
+    const double applicationMade = fromExec ? secondsSinceExec() : 0;
     const int frames = framesToTime(QApplication::arguments());
 
     QElapsedTimer clock;
@@ -50,11 +58,14 @@ int runStartup(int argc, char* argv[], const std::function<StartupWindow()>& bui
     const double shown = clock.nsecsElapsed() / 1e9;
 
     std::vector<double> swaps;
+    double firstFrameFromExec = 0;
     QObject::connect(built.view, &QOpenGLWidget::frameSwapped, &application, [&] {
         // A frame may still arrive between quit() and the loop's end.
         if (int(swaps.size()) > std::max(frames, 0))
             return;
         swaps.push_back(clock.nsecsElapsed() / 1e9);
+        if (fromExec && swaps.size() == 1)
+            firstFrameFromExec = secondsSinceExec();
         if (int(swaps.size()) > std::max(frames, 0))
             QCoreApplication::quit();
     });
@@ -67,5 +78,8 @@ int runStartup(int argc, char* argv[], const std::function<StartupWindow()>& bui
         std::printf("%.6f %.6f %.6f %.6f\n", windowBuilt, shown - resized, swaps.front() - shown,
                     median(between));
     }
+    if (fromExec && !swaps.empty())
+        std::printf("%.6f %.6f %.6f\n", atMain, applicationMade - atMain,
+                    firstFrameFromExec - applicationMade);
     return result;
 }

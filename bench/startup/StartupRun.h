@@ -8,6 +8,10 @@
 // on screen, and the median time between the FRAMES frames that follow (0 without any). Without
 // it the program quits at its first frame, to be timed whole from outside. Only a view that
 // keeps drawing has frames to follow: the empty window takes --phases 0.
+//
+// With --from-exec (started through timed_exec, SinceExec.h) it prints instead, on one line in
+// seconds: from exec to main, making the application object, and from there to the first frame
+// on screen. For the empty window these are the floors of the program's start-up phases.
 
 #include <QOpenGLWidget>
 #include <QWidget>

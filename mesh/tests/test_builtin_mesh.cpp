@@ -1,6 +1,9 @@
+#include "mesh/EarlyMeshLoad.h"
 #include "mesh/LinePieces.h"
 #include "mesh/Mesh.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MeshContents.h"
+#include "tests/support/MeshFixture.h"
 #include "tests/support/QtPrinting.h"
 
 #include <QDir>
@@ -49,6 +52,80 @@ TEST(BuiltInMesh, LoadsTheCompiledInHead) {
         v.begin(), v.end(), [](const Vertex* l, const Vertex* r) { return l->y < r->y; });
     EXPECT_EQ((*low)->y, -0.5);
     EXPECT_EQ((*high)->y, 0.5);
+}
+
+// What a mesh made of the compiled-in files holds, and what it logged after the working
+// directory.
+struct Loaded {
+    Coordinates vertices;
+    Corners faces;
+    QStringList log;
+};
+
+Loaded contentsOf(const Mesh& mesh, const LogCapture& log) {
+    return {coordinatesOf(mesh), cornersOf(mesh), log.infoTexts()};
+}
+
+void expectSame(const Loaded& loaded, const Loaded& expected) {
+    EXPECT_TRUE(sameBits(loaded.vertices, expected.vertices));
+    EXPECT_EQ(loaded.faces, expected.faces);
+    EXPECT_EQ(loaded.log, expected.log);
+}
+
+Loaded loadedAlone() {
+    LogCapture log;
+    const Mesh mesh;
+    return contentsOf(mesh, log);
+}
+
+// The first mesh made while an early load runs takes its reading over: the lists stay empty,
+// and the log holds only the working directory, until finishLoading(), which ends with the same
+// records and log lines as a mesh that read the files itself. A second mesh reads them itself.
+TEST(BuiltInMesh, TakesAnEarlyLoadOver) {
+    const Loaded alone = loadedAlone();
+    const EarlyMeshLoad early;
+    LogCapture log;
+    Mesh mesh;
+    EXPECT_TRUE(mesh.vertices.empty());
+    EXPECT_TRUE(mesh.faces.empty());
+    EXPECT_EQ(log.infoTexts(), alone.log);
+    mesh.finishLoading();
+    expectSame(contentsOf(mesh, log), alone);
+    mesh.finishLoading();
+    expectSame(contentsOf(mesh, log), alone);
+
+    LogCapture secondLog;
+    const Mesh second;
+    expectSame(contentsOf(second, secondLog), alone);
+}
+
+// What depends on the locale's encoding is decided when the mesh is made, whatever the encoding
+// was when the early load started: in UTF-16 not a byte reads as it does in ASCII, so the whole
+// of both files goes through the toolkit's stream.
+TEST(BuiltInMesh, ReadsAnEarlyLoadInTheEncodingOfTheMesh) {
+    // A log line first: the toolkit sets its logging up at the first one, reading files whose
+    // names a UTF-16 locale would no longer encode.
+    ASSERT_FALSE(loadedAlone().vertices.empty());
+    Loaded alone;
+    {
+        const LocaleCodec codec("UTF-16");
+        alone = loadedAlone();
+    }
+    ASSERT_TRUE(alone.vertices.empty()); // no line of UTF-16 holds three fields here
+    const EarlyMeshLoad early;
+    const LocaleCodec codec("UTF-16");
+    LogCapture log;
+    Mesh mesh;
+    mesh.finishLoading();
+    expectSame(contentsOf(mesh, log), alone);
+}
+
+// An early load that no mesh took over ends with its thread joined, and the next mesh reads
+// the files itself.
+TEST(BuiltInMesh, LeavesNothingOfAnEarlyLoadNoMeshTookOver) {
+    { const EarlyMeshLoad early; }
+    const Loaded alone = loadedAlone();
+    EXPECT_EQ(alone.vertices.size(), size_t(7061));
 }
 
 // Stored as they are, so the program reads them without inflating anything.

@@ -1,5 +1,6 @@
 #include "mesh/LinePieces.h"
 #include "mesh/Mesh.h"
+#include "mesh/PlainNumber.h"
 #include "mesh/QtCompat.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MeshContents.h"
@@ -14,8 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
+#include <numeric>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,6 +49,11 @@ const QByteArrayList fieldsOfEveryForm =
                "123456789012345678901234567890123456789|"
                "1.00000000000000011102230246251565404236316680908203125|"
                "1.00000000000000011102230246251565404236316680908203126|"
+               // around the digits and powers of ten a double holds exactly
+               "9007199254740992|9007199254740992e22|-9007199254740992e-22|90071992547409921|"
+               "1e22|1e23|1e-22|1e-23|-0.000001e-16|0.0000001e-16|0.30000000000000004|"
+               "1234567890123456789|12345678901234567890|18446744073709551616|"
+               "0.00000000000000000001|1e-0000000000000000000000022|"
                "2147483647|2147483648|-2147483648|-2147483649|999999999|1000000000|-999999999|"
                "inf|-inf|+inf|INF|infinity|nan|NaN|-nan|0x1|0x1p3|1_0|"
                " 1|1 |\t1|1\r|1 2||\xc2\xa0\x31|1\xe2\x80\x83|\xd9\xa1|\xef\xbc\x91|\x01|a")
@@ -55,21 +67,6 @@ QByteArrayList piecesOf(const QByteArray& text, std::size_t pieceBytes) {
     return pieces;
 }
 
-// The locale's encoding set for one case and put back after it, whatever the case's end.
-class LocaleCodec {
-public:
-    explicit LocaleCodec(const char* name)
-        : previous(QTextCodec::codecForLocale()) {
-        QTextCodec::setCodecForLocale(QTextCodec::codecForName(name));
-    }
-    ~LocaleCodec() { QTextCodec::setCodecForLocale(previous); }
-    LocaleCodec(const LocaleCodec&) = delete;
-    LocaleCodec& operator=(const LocaleCodec&) = delete;
-
-private:
-    QTextCodec* previous;
-};
-
 TEST(MeshLoader, ReadsVertexLines) {
     const Coordinates two = {{1, 2, 3}, {-4.5, 0.25, 6}};
     const struct {
@@ -79,6 +76,9 @@ TEST(MeshLoader, ReadsVertexLines) {
     } rows[] = {
         {"LF", "1,2,3\n-4.5,0.25,6\n", two},
         {"CR LF", "1,2,3\r\n-4.5,0.25,6\r\n", two},
+        {"CR at the end", "1,2,3\n-4.5,0.25,6\r", two},
+        {"two CRs: the first is the field's, white space to the toolkit",
+         "1,2,3\r\r\n-4.5,0.25,6\n", two},
         {"no line end at the end", "1,2,3\n-4.5,0.25,6", two},
         {"fields after the third", "1,2,3,9,9\n-4.5,0.25,6,x\n", two},
         {"not a number", "a,0.5,1\n", {{0, 0.5, 1}}},
@@ -163,6 +163,51 @@ TEST(MeshLoader, ReadsFieldsAsTheToolkitConverts) {
         const Corners expectedFaces =
             index >= 0 && index < 6 ? Corners{{index, 1, 2}, {index, 3, index}} : Corners{};
         EXPECT_EQ(cornersOf(*mesh), expectedFaces);
+    }
+}
+
+// A line of three plain coordinates, read in one scan, gives to the bit what std::from_chars
+// gives for each field (which the toolkit's conversion matches on these forms, above): random
+// digits up to 20 of them, the point anywhere, exponents around the powers of ten a double holds
+// exactly, so that the exact conversion and the exact arithmetic's limits are both crossed.
+TEST(MeshLoader, ReadsPlainLinesAsFromCharsDoes) {
+    std::mt19937_64 random(20261219);
+    const auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const auto plainNumber = [&] {
+        std::string text = pick(0, 1) ? "-" : "";
+        const int digits = pick(1, 20);
+        const int point = pick(0, digits - 1); // digits before the point: 1 to all
+        for (int i = 0; i < digits; ++i) {
+            if (i == point + 1)
+                text += '.';
+            text += char('0' + (i == 0 && digits > 1 && pick(0, 3) != 0 ? pick(1, 9) : pick(0, 9)));
+        }
+        if (pick(0, 2) == 0)
+            text += (pick(0, 1) ? "e" : "E") + std::string(pick(0, 1) ? "-" : "") +
+                    std::to_string(pick(0, 40));
+        return text;
+    };
+    const auto bitsOf = [](double value) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    };
+    for (int line = 0; line < 100000; ++line) {
+        const std::string fields[] = {plainNumber(), plainNumber(), plainNumber()};
+        const std::string text = fields[0] + ',' + fields[1] + ',' + fields[2] + "\n";
+        double numbers[fieldsUsed];
+        const char* const end = text.data() + text.size();
+        ASSERT_EQ(readPlainLine(text.data(), end, numbers), end) << text;
+        for (int i = 0; i < fieldsUsed; ++i) {
+            double expected = 0;
+            const std::string& field = fields[i];
+            ASSERT_EQ(std::from_chars(field.data(), field.data() + field.size(), expected).ec,
+                      std::errc())
+                << field;
+            ASSERT_EQ(bitsOf(numbers[i]), bitsOf(expected)) << field;
+        }
     }
 }
 
@@ -409,7 +454,9 @@ TEST(MeshLoader, CutsPiecesAtLineEnds) {
     }
 }
 
-TEST(MeshLoader, RunsEveryTaskOnce) {
+// Every task runs once, and the calling thread commits them in order, each after its own task
+// and whichever thread ran it.
+TEST(MeshLoader, RunsEveryTaskOnceAndCommitsInOrder) {
     const struct {
         const char* name;
         int tasks;
@@ -427,15 +474,30 @@ TEST(MeshLoader, RunsEveryTaskOnce) {
         SCOPED_TRACE(row.name);
         std::vector<std::atomic<int>> runs(std::size_t(row.tasks) + 1);
         std::atomic<int> elsewhere{0};
+        std::vector<std::size_t> committed;
+        bool committedElsewhere = false;
+        bool committedBeforeItsTask = false;
         const std::thread::id caller = std::this_thread::get_id();
-        runOnThreads(std::size_t(row.tasks), unsigned(row.threads), [&](std::size_t i) {
-            ++runs[i];
-            if (std::this_thread::get_id() != caller)
-                ++elsewhere;
-        });
+        runOnThreads(
+            std::size_t(row.tasks), unsigned(row.threads),
+            [&](std::size_t i) {
+                ++runs[i];
+                if (std::this_thread::get_id() != caller)
+                    ++elsewhere;
+            },
+            [&](std::size_t i) {
+                committed.push_back(i);
+                committedElsewhere |= std::this_thread::get_id() != caller;
+                committedBeforeItsTask |= runs[i].load() != 1;
+            });
         for (int i = 0; i < row.tasks; ++i)
             EXPECT_EQ(runs[std::size_t(i)].load(), 1) << "task " << i;
         EXPECT_EQ(runs[std::size_t(row.tasks)].load(), 0);
+        std::vector<std::size_t> inOrder(std::size_t(row.tasks));
+        std::iota(inOrder.begin(), inOrder.end(), std::size_t(0));
+        EXPECT_EQ(committed, inOrder);
+        EXPECT_FALSE(committedElsewhere);
+        EXPECT_FALSE(committedBeforeItsTask);
         if (row.callerOnly) {
             EXPECT_EQ(elsewhere.load(), 0);
         }

@@ -32,3 +32,12 @@ std::unique_ptr<Mesh> MeshFixture::load() const {
 std::unique_ptr<Mesh> meshFrom(const QByteArray& vertexBytes, const QByteArray& indexBytes) {
     return MeshFixture(vertexBytes, indexBytes).load();
 }
+
+LocaleCodec::LocaleCodec(const char* name)
+    : previous(QTextCodec::codecForLocale()) {
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName(name));
+}
+
+LocaleCodec::~LocaleCodec() {
+    QTextCodec::setCodecForLocale(previous);
+}

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 #include <memory>
 
@@ -19,6 +20,19 @@ public:
 
 private:
     QTemporaryDir folder;
+};
+
+// The locale's encoding, in which a mesh file without a byte-order mark is decoded, set for one
+// case and put back after it, whatever the case's end.
+class LocaleCodec {
+public:
+    explicit LocaleCodec(const char* name);
+    ~LocaleCodec();
+    LocaleCodec(const LocaleCodec&) = delete;
+    LocaleCodec& operator=(const LocaleCodec&) = delete;
+
+private:
+    QTextCodec* previous;
 };
 
 // A mesh of the given bytes, loaded the way the program loads its own.

@@ -1,4 +1,6 @@
+#include "mesh/EarlyMeshLoad.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MeshContents.h"
 #include "tests/support/MeshFixture.h"
 #include "tests/support/Pixels.h"
 #include "view/ObjectView.h"
@@ -60,6 +62,35 @@ private slots:
         QCOMPARE(view.yRot, 0);
         QCOMPARE(view.zRot, 0);
         QCOMPARE(view.scale, 1.0);
+    }
+
+    // A view made while an early load runs holds its mesh from then on, and the mesh is whole
+    // once show() has returned, before the first frame: the same records and log lines as a
+    // mesh that read the files itself.
+    void finishesAnEarlyLoadWhenShown() {
+        Coordinates expected;
+        Corners expectedFaces;
+        QStringList expectedLog;
+        {
+            LogCapture log;
+            const Mesh alone;
+            expected = coordinatesOf(alone);
+            expectedFaces = cornersOf(alone);
+            expectedLog = log.infoTexts();
+        }
+        const EarlyMeshLoad early;
+        LogCapture log;
+        ObjectView view;
+        const Mesh* const model = view.model.get();
+        QVERIFY(model->vertices.empty());
+        view.resize(400, 300);
+        view.show();
+        QCOMPARE(view.model.get(), model);
+        QVERIFY(sameBits(coordinatesOf(*model), expected));
+        QCOMPARE(cornersOf(*model), expectedFaces);
+        QCOMPARE(log.infoTexts(), expectedLog);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(Pixels(view.grabFramebuffer()).red > 1000);
     }
 
     // The fixed-function calls need a desktop OpenGL context without a core profile: both

@@ -144,8 +144,17 @@ TEST_P(NamedFiles, AreReadInsideTheFolderWhileASubfolderIsSwappedForALinkOut) {
     int inside = 0;
     int outside = 0;
     int refused = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (int run = 0; run < 400 && std::chrono::steady_clock::now() < until; ++run) {
+    // Within ctest's limit for the case (three times as long under the sanitizers), which a
+    // loaded machine needs: each outcome must come up at least once.
+#ifdef MESHALON_SANITIZED
+    const auto budget = std::chrono::seconds(150);
+#else
+    const auto budget = std::chrono::seconds(50);
+#endif
+    const auto until = std::chrono::steady_clock::now() + budget;
+    for (int run = 0;
+         (run < 400 || inside == 0 || refused == 0) && std::chrono::steady_clock::now() < until;
+         ++run) {
         const std::optional<double> x = GetParam().read(folder / "model/model.gltf");
         ++(!x ? refused : *x == 7 ? outside : inside);
     }
@@ -155,9 +164,11 @@ TEST_P(NamedFiles, AreReadInsideTheFolderWhileASubfolderIsSwappedForALinkOut) {
     EXPECT_EQ(outside, 0) << "imports that read the outside file, of "
                           << inside + outside + refused;
     // The race was run: both ways of finding the subfolder came up.
-    EXPECT_GT(swaps.load(), 100);
-    EXPECT_GT(inside, 0);
-    EXPECT_GT(refused, 0);
+    const std::string counts = std::to_string(inside) + " inside, " + std::to_string(refused) +
+                               " refused, " + std::to_string(swaps.load()) + " swaps";
+    EXPECT_GT(swaps.load(), 100) << counts;
+    EXPECT_GT(inside, 0) << counts;
+    EXPECT_GT(refused, 0) << counts;
 }
 
 INSTANTIATE_TEST_SUITE_P(Readings, NamedFiles, testing::Values(inProcess, inTheChild),
