@@ -29,8 +29,9 @@
 #       fails the build when a source of <target> includes a header from one of the folders;
 #       keeps includes running downward only (app -> view -> mesh).
 
-# The groups that the contributor docs list and tools/dev.sh picks from.
-set(meshalonTestLabels gui mesh import packaging bench-smoke fuzz-seeds soak)
+# The groups that the contributor docs list and tools/dev.sh picks from; on one line, which
+# tools/dev.sh reads to judge a group before it configures anything.
+set(meshalonTestLabels bench-smoke fuzz-seeds gui import mesh packaging soak)
 
 # Debian's hardening flags, those dpkg-buildflags gives with hardening=+all: stack protector,
 # fortify, PIE, RELRO and immediate binding, on every target; not in the sanitizers' builds,

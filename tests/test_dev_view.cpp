@@ -1,7 +1,8 @@
 // tools/dev.sh view and run, as a user runs them, on a display of its own: a command line it
-// does not take is refused in one line naming the word, and --help starts nothing; a refused
-// model or option ends with the importer's own words and status, starts no viewer and leaves
-// nothing behind; a good one appears on screen as its points,
+// does not take is refused in one line naming the word, before anything is configured or built,
+// and --help answers at once and starts nothing; view uses the importer built already; a refused
+// model or option ends with the importer's own words, in the terms of view's user, and status,
+// starts no viewer and leaves nothing behind; a good one appears on screen as its points,
 // with the importer's options before or after it, and the README's example as thousands of
 // them; another model redoes only the mesh's embedding and the link; two calls at once take
 // turns, and one refused leaves the build of one before it; a build, racing imports, embeds one
@@ -9,9 +10,11 @@
 
 #include "tests/support/Pixels.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -31,7 +34,8 @@ namespace {
 const QString sourceDir = QStringLiteral(MESHALON_SOURCE_DIR);
 const QString buildDir = QStringLiteral(MESHALON_TEST_BUILD_DIR);
 const QString devSh = sourceDir + "/tools/dev.sh";
-// The folders every call shares, so that the importer and the viewer are built once.
+// The folders every call shares, so that the importer and the viewer are built once: run's
+// build/, where view builds its importer, and view's own.
 const QString importBuild = buildDir + "/dev-view/import";
 const QString viewBuild = buildDir + "/dev-view/view";
 // Not viewBuild/mesh, the build's folder of the mesh/ library.
@@ -61,14 +65,12 @@ QList<qint64> processesRunning(const QString& executable) {
 }
 
 // A call that builds the importer and a viewer from nothing, under the sanitizers, takes a few
-// minutes; a viewer that runs shows its first frame within seconds. A command line refused
-// before anything is built is refused within seconds, and one refused once a build folder is
-// configured within a configure's time: a call that goes on instead fails its row then, rather
-// than building for minutes or starting what never ends.
+// minutes; a viewer that runs shows its first frame within seconds. A command line refused, and
+// a --help, before anything is configured or built, within seconds: a call that goes on instead
+// fails its row then, rather than building for minutes or starting what never ends.
 constexpr int buildLimitMs = 480000;
 constexpr int drawLimitMs = 60000;
 constexpr int refusalLimitMs = 30000;
-constexpr int configureLimitMs = 60000;
 
 // Waits until the process has become the viewer; the empty string, or what went wrong.
 QString becomeViewer(QProcess& process, const QString& executable) {
@@ -125,10 +127,9 @@ QByteArray contentOf(const QString& path) {
 }
 
 // tools/dev.sh's environment with its build folders moved into the test's own; run's build/
-// is the importer's folder, which the viewer preset also builds.
+// is the importer's folder.
 QProcessEnvironment environmentWith(const QString& view, const QString& import, bool display) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("MESHALON_IMPORT_BUILD_DIR", import);
     environment.insert("MESHALON_VIEW_BUILD_DIR", view);
     environment.insert("MESHALON_BUILD_DIR", import);
     if (!display) {
@@ -222,6 +223,21 @@ class DevViewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The importer every call shares, built as a first view builds it; --version is the
+    // importer's, and imports nothing.
+    void initTestCase() {
+        QTemporaryDir scratch;
+        DevSh run({"view", "--version"}, scratch.filePath("view"));
+        QVERIFY2(run.finishes(), "dev.sh view --version did not end");
+        QCOMPARE(run.process.exitCode(), 0);
+        QVERIFY2(QString::fromLocal8Bit(run.process.readAllStandardOutput())
+                     .split('\n')
+                     .contains("meshalon-import (Meshalon) " MESHALON_PROJECT_VERSION),
+                 "no version of the importer's");
+        QVERIFY(QFile::exists(importer));
+        QVERIFY2(!QDir(scratch.filePath("view")).exists(), "a build folder was left");
+    }
+
     // Each command line that dev.sh does not take, and each --help: the one line (the first on
     // standard output for --help, the only one on standard error otherwise) and the status. DEV
     // stands for dev.sh and SCRATCH for the test's folder. Nothing is started, and no build
@@ -268,22 +284,33 @@ private slots:
             << QStringList{"test", "--verbose"} << "" << 2
             << "DEV: test: unknown option '--verbose'; try 'DEV test --help'" << none
             << refusalLimitMs;
-        // The groups are ctest's labels, read from the configured build before it is built.
-        // A group is a whole label, not a part of one.
+        // The groups are ctest's labels, as the build declares them, judged before anything
+        // is configured. A group is a whole label, not a part of one.
         QTest::newRow("test of a part of a group's name")
             << QStringList{"test", "mes"} << "" << 2
             << "DEV: unknown test group 'mes'; the groups are: bench-smoke gui import mesh "
                "packaging"
-            << QStringList{"MESHALON_BUILD_DIR"} << configureLimitMs;
+            << none << refusalLimitMs;
         QTest::newRow("test of an unknown group")
             << QStringList{"test", "gui", "guii"} << "" << 2
             << "DEV: unknown test group 'guii'; the groups are: bench-smoke gui import mesh "
                "packaging"
-            << QStringList{"MESHALON_BUILD_DIR"} << configureLimitMs;
+            << none << refusalLimitMs;
+        // The two groups that other commands run.
+        QTest::newRow("test of the soak")
+            << QStringList{"test", "mesh", "soak"} << "" << 2
+            << "DEV: test: the soak tests run with 'DEV soak'; try 'DEV test --help'" << none
+            << refusalLimitMs;
+        QTest::newRow("test of the fuzz seeds")
+            << QStringList{"test", "fuzz-seeds"} << "" << 2
+            << "DEV: test: the fuzz-seeds tests are the fuzz build's: 'DEV fuzz' builds it in "
+               "SCRATCH/fuzz, where 'ctest -L fuzz-seeds' runs them; try 'DEV test --help'"
+            << none << refusalLimitMs;
+        // With no importer built yet, at once.
         QTest::newRow("view --help")
-            << QStringList{"view", "--help"} << "" << 0 << viewUsage << none << buildLimitMs;
+            << QStringList{"view", "--help"} << "" << 0 << viewUsage << none << refusalLimitMs;
         QTest::newRow("view MODEL -h")
-            << QStringList{"view", box, "-h"} << "" << 0 << viewUsage << none << buildLimitMs;
+            << QStringList{"view", box, "-h"} << "" << 0 << viewUsage << none << refusalLimitMs;
         QTest::newRow("view alone")
             << QStringList{"view"} << "" << 2 << viewUsage + "; try 'DEV view --help'" << none
             << refusalLimitMs;
@@ -308,6 +335,11 @@ private slots:
             << QStringList{"fuzz", "60", "-jobs=4"} << "" << 2
             << "DEV: fuzz: unknown option '-jobs=4'; try 'DEV fuzz --help'" << none
             << refusalLimitMs;
+        // The fuzzers as the source declares them, before any is built.
+        QTest::newRow("fuzz of an unknown fuzzer")
+            << QStringList{"fuzz", "5", "loader", "nosuch"} << "" << 2
+            << "DEV: no fuzzer 'nosuch'; the fuzzers are: differential import loader scene wire"
+            << none << refusalLimitMs;
         QTest::newRow("soak --help") << QStringList{"soak", "--help"} << "" << 0
                                      << "usage: DEV soak" << none << refusalLimitMs;
         QTest::newRow("soak with an argument")
@@ -318,11 +350,12 @@ private slots:
                                       << cannotMake << none << refusalLimitMs;
         QTest::newRow("test's folder") << QStringList{"test", "mesh"} << "MESHALON_BUILD_DIR" << 1
                                        << cannotMake << none << refusalLimitMs;
-        QTest::newRow("the importer's folder")
-            << QStringList{"view", box} << "MESHALON_IMPORT_BUILD_DIR" << 1 << cannotMake << none
-            << refusalLimitMs;
-        QTest::newRow("the view's folder") << QStringList{"view", box} << "MESHALON_VIEW_BUILD_DIR"
-                                           << 1 << cannotMake << none << refusalLimitMs;
+        QTest::newRow("the importer's folder") << QStringList{"view", box} << "MESHALON_BUILD_DIR"
+                                               << 1 << cannotMake << none << refusalLimitMs;
+        // The importer's folder is made first, so that a refusal of it leaves no view folder.
+        QTest::newRow("the view's folder")
+            << QStringList{"view", box} << "MESHALON_VIEW_BUILD_DIR" << 1 << cannotMake
+            << QStringList{"MESHALON_BUILD_DIR"} << refusalLimitMs;
     }
 
     void refusesWhatItDoesNotKnow() {
@@ -340,8 +373,6 @@ private slots:
             {"MESHALON_FUZZ_BUILD_DIR", scratch.filePath("fuzz")},
             {"MESHALON_VIEW_BUILD_DIR", scratch.filePath("view")}};
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // The importer, built once for all tests, answers view's --help.
-        environment.insert("MESHALON_IMPORT_BUILD_DIR", importBuild);
         for (auto folder = folders.cbegin(); folder != folders.cend(); ++folder)
             environment.insert(folder.key(), folder.value());
         if (!unmakeable.isEmpty())
@@ -365,6 +396,8 @@ private slots:
             QCOMPARE(run.errorLines(), QStringList());
         } else {
             QCOMPARE(run.errorLines(), QStringList{expected});
+            // Before anything is configured or built.
+            QCOMPARE(output, QString());
         }
         // ctest's first words: no test ran.
         QVERIFY2(!output.contains("Test project"), qPrintable(output));
@@ -375,46 +408,99 @@ private slots:
         QVERIFY(processesRunning(viewProgram).isEmpty());
     }
 
+    // With no importer built, view's --help says where the options are, and builds none to
+    // print them: no build folder is made.
+    void viewHelpBuildsNothing() {
+        QTemporaryDir scratch;
+        const QString build = scratch.filePath("build");
+        DevSh run({"view", "--help"}, scratch.filePath("view"), build);
+        QVERIFY2(run.finishes(refusalLimitMs), "dev.sh view --help did not end within seconds");
+        QCOMPARE(run.process.exitCode(), 0);
+        const QString said = QString::fromLocal8Bit(run.process.readAllStandardOutput());
+        QVERIFY2(said.endsWith("The importer's options are listed here once it is built in " +
+                               build +
+                               " (the first\nview builds it); they are in its man page: "
+                               "man -l " +
+                               sourceDir + "/packaging/meshalon-import.1.in\n"),
+                 qPrintable(said));
+        QVERIFY2(!said.contains("OUTPUT_DIR"), qPrintable(said));
+        QCOMPARE(run.errorLines(), QStringList());
+        QCOMPARE(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+    }
+
     // view leaves every argument to the importer, which judges them: its own lines and status
-    // come through as they are, whatever the word at fault (MODEL, an option or its value).
+    // come through as they are, whatever the word at fault (MODEL, an option or its value), in
+    // the terms of the user of view, who typed MODEL alone; the importer built already, nothing
+    // is built or configured before them. DEV stands for dev.sh, VIEW for the view's folder.
     void importerRefusalPassesThrough_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("word");
         QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("line");
         const QString box = fixture("box-quads.obj");
         const QString empty = fixture("empty.obj");
         const QString missing = fixture("no-such-model.obj");
-        QTest::newRow("empty model") << QStringList{empty} << empty << 1;
-        QTest::newRow("missing model") << QStringList{missing} << missing << 1;
-        QTest::newRow("mistyped option") << QStringList{"--fti", "sphere", box} << "--fti" << 2;
-        QTest::newRow("unknown letter") << QStringList{"-u", "z", box} << "-u" << 2;
-        QTest::newRow("wrong value") << QStringList{"--up", "q", box} << "q" << 2;
+        const QString left = "; VIEW/imported-mesh is left as it was";
+        const QString help = "; try 'DEV view --help'";
+        QTest::newRow("empty model")
+            << QStringList{empty} << 1 << "meshalon-import: " + empty + ": is empty" + left;
+        QTest::newRow("missing model")
+            << QStringList{missing} << 1
+            << "meshalon-import: " + missing + ": cannot open: No such file or directory" + left;
+        QTest::newRow("mistyped option") << QStringList{"--fti", "sphere", box} << 2
+                                         << "meshalon-import: unknown option --fti" + help;
+        QTest::newRow("unknown letter")
+            << QStringList{"-u", "z", box} << 2 << "meshalon-import: unknown option -u" + help;
+        QTest::newRow("wrong value")
+            << QStringList{"--up", "q", box} << 2
+            << "meshalon-import: --up takes x, y, z, -x, -y or -z, not \"q\"" + help;
         QTest::newRow("option without its value")
-            << QStringList{box, "--fit"} << "--fit needs a value" << 2;
+            << QStringList{box, "--fit"} << 2 << "meshalon-import: --fit needs a value" + help;
+        // The arguments the user typed, counted and named: not the folder view adds.
+        QTest::newRow("two models")
+            << QStringList{"a.stl", "b.stl"} << 2
+            << "meshalon-import: expected MODEL, got 2 arguments: \"a.stl\" and \"b.stl\"" + help;
+        QTest::newRow("options without the model")
+            << QStringList{"--fit", "sphere"} << 2
+            << "meshalon-import: expected MODEL, got none" + help;
+        QTest::newRow("two models after the options' end")
+            << QStringList{"--up", "z", "--", box, "-x"} << 2
+            << "meshalon-import: expected MODEL, got 2 arguments: \"" + box + "\" and \"-x\"" +
+                   help;
+        QTest::newRow("empty model name")
+            << QStringList{""} << 2 << "meshalon-import: the MODEL argument is empty" + help;
     }
 
     void importerRefusalPassesThrough() {
         QFETCH(QStringList, arguments);
-        QFETCH(QString, word);
         QFETCH(int, status);
+        QFETCH(QString, line);
         QTemporaryDir scratch;
         const QString view = scratch.filePath("view");
         DevSh run(QStringList{"view"} + arguments, view, importBuild);
-        QVERIFY2(run.finishes(), "dev.sh did not end");
+        QVERIFY2(run.finishes(refusalLimitMs), "dev.sh did not end within seconds");
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.process.exitCode(), status);
-        QProcess own;
-        own.start(importer, arguments + QStringList{"--", scratch.filePath("mesh")});
-        QVERIFY2(own.waitForFinished(60000), "the importer did not end within 60 s");
-        QCOMPARE(own.exitCode(), status);
-        const QByteArray ownWords = own.readAllStandardError();
-        QVERIFY2(ownWords.startsWith("meshalon-import: ") &&
-                     ownWords.left(ownWords.indexOf('\n')).contains(word.toLocal8Bit()),
-                 ownWords.constData());
-        const QByteArray passed = run.process.readAllStandardError();
-        QVERIFY2(passed.endsWith(ownWords), passed.constData());
+        QCOMPARE(run.errorLines(),
+                 QStringList{QString(line).replace("DEV", devSh).replace("VIEW", view)});
+        QCOMPARE(QString::fromLocal8Bit(run.process.readAllStandardOutput()), QString());
         QVERIFY2(!QDir(view).exists(), "a build folder was left for the next call");
         QVERIFY(processesRunning(viewProgram).isEmpty());
+    }
+
+    // The importer that run or test built in build/ (here the one the first call built) is used
+    // as it stands: a first view, in a view folder of its own, configures and builds nothing
+    // before the importer speaks.
+    void usesTheImporterBuiltAlready() {
+        QTemporaryDir scratch;
+        const QString cache = importBuild + "/CMakeCache.txt";
+        const QDateTime configured = QFileInfo(cache).lastModified();
+        DevSh run({"view", "--version"}, scratch.filePath("view"));
+        QVERIFY2(run.finishes(refusalLimitMs), "dev.sh view --version did not end within seconds");
+        QCOMPARE(run.process.exitCode(), 0);
+        QCOMPARE(QString::fromLocal8Bit(run.process.readAllStandardOutput()).section('\n', 0, 0),
+                 QString("meshalon-import (Meshalon) " MESHALON_PROJECT_VERSION));
+        QCOMPARE(QFileInfo(cache).lastModified(), configured);
     }
 
     // The box's eight corners fall on four points of the view, its outermost rows and columns.
@@ -489,15 +575,18 @@ private slots:
         QVERIFY2(lit >= 2000, qPrintable(QString("%1 points on the screen").arg(lit)));
     }
 
-    // Whatever the importer does without importing MODEL, dev.sh ends with its status.
+    // Whatever the importer does without importing MODEL, dev.sh ends with its status. Its help
+    // is view's usage and the importer's options, from the importer built: MODEL is all the
+    // user gives, never an OUTPUT_DIR.
     void nothingImportedStartsNoViewer_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("output");
         const QString box = fixture("box-quads.obj");
-        QTest::newRow("--help after MODEL") << QStringList{box, "--help"} << 0 << "Usage:";
-        QTest::newRow("-h before MODEL") << QStringList{"-h", box} << 0 << "Usage:";
-        QTest::newRow("--help alone") << QStringList{"--help"} << 0 << "Usage:";
+        const QString options = "\n\nOptions:\n  --up AXIS ";
+        QTest::newRow("--help after MODEL") << QStringList{box, "--help"} << 0 << options;
+        QTest::newRow("-h before MODEL") << QStringList{"-h", box} << 0 << options;
+        QTest::newRow("--help alone") << QStringList{"--help"} << 0 << options;
         QTest::newRow("bad option") << QStringList{box, "--up", "q"} << 2 << "";
         QTest::newRow("abbreviated option") << QStringList{"--u", "z", box} << 2 << "";
         QTest::newRow("option without MODEL") << QStringList{"--up", "z"} << 2 << "";
@@ -513,7 +602,9 @@ private slots:
         DevSh run(QStringList{"view"} + arguments);
         QVERIFY(run.finishes());
         QCOMPARE(run.process.exitCode(), status);
-        QVERIFY(QString::fromLocal8Bit(run.process.readAllStandardOutput()).contains(output));
+        const QString said = QString::fromLocal8Bit(run.process.readAllStandardOutput());
+        QVERIFY2(said.contains(output), qPrintable(said));
+        QVERIFY2(!said.contains("OUTPUT_DIR"), qPrintable(said));
         QCOMPARE(inodeOf(vertices), before);
         QVERIFY(processesRunning(viewProgram).isEmpty());
     }

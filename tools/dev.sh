@@ -17,9 +17,9 @@ esac
 build="${MESHALON_BUILD_DIR:-$root/build$suffix}"
 sanitize_build="${MESHALON_SANITIZE_BUILD_DIR:-$root/build-sanitize$suffix}"
 fuzz_build="${MESHALON_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-# dev.sh view: the importer and the viewer of the imported mesh, apart from build/.
-import_build="${MESHALON_IMPORT_BUILD_DIR:-$root/build-import$suffix}"
+# dev.sh view: the viewer of the imported mesh, apart from build/, where its importer is built.
 view_build="${MESHALON_VIEW_BUILD_DIR:-$root/build-view$suffix}"
+importer="$build/tools/import/meshalon-import"
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -41,10 +41,11 @@ EOF
     view)
         cat <<EOF
 usage: $0 view [IMPORTER OPTIONS] MODEL [IMPORTER OPTIONS]
-Installs what is missing, builds meshalon-import in $import_build
-(MESHALON_IMPORT_BUILD_DIR), imports MODEL into $view_build/imported-mesh, compiles it into
-a viewer of its own in $view_build (MESHALON_VIEW_BUILD_DIR) and starts that viewer
-on the display. Every argument goes to the importer, which judges them: MODEL, its
+Installs what is missing, builds meshalon-import in $build
+(MESHALON_BUILD_DIR, where run and test build, both in Release: an importer they
+built is used as it is), imports MODEL into $view_build/imported-mesh, compiles it
+into a viewer of its own in $view_build (MESHALON_VIEW_BUILD_DIR) and starts that
+viewer on the display. Every argument goes to the importer, which judges them: MODEL, its
 options and their values, as below. A viewer starts only when this call imported
 MODEL; otherwise this ends with the importer's own words and status. Two calls at
 once take turns at the build. $view_build/imported-mesh holds the two mesh files as links
@@ -211,33 +212,32 @@ mesa_driver() {
     echo ""
 }
 
-# Runs the named fuzzers (all without names) for the given seconds, from the committed seeds
-# beside each (corpus/NAME in the folder of its CMakeLists.txt, which the build folder mirrors)
-# plus what earlier runs found (kept in the build folder); prints libFuzzer's closing figures.
-run_fuzzers() {
-    local seconds="$1" fuzzer name folder log status=0 built=()
-    local -A sourceOf=()
-    shift
-    while read -r name fuzzer; do
-        folder="$(dirname "${fuzzer#"$fuzz_build"/}")"
-        # A fuzzer left in the build folder by a source folder since gone is not one.
-        [ -f "$root/$folder/CMakeLists.txt" ] || continue
-        name="${name#fuzz_}"
-        built+=("$name")
-        sourceOf[$name]="$root/$folder"
-    done < <(find "$fuzz_build" -name CMakeFiles -prune -o -type f -executable \
-        -path '*/fuzz/fuzz_*' -printf '%f %p\n' | sort)
-    local names=("$@")
-    [ ${#names[@]} -gt 0 ] || names=("${built[@]}")
-    # Every name is checked before the first fuzzer runs for its minutes.
-    for name in "${names[@]}"; do
-        if [ -z "${sourceOf[$name]:-}" ]; then
-            echo "$0: no fuzzer '$name'; the fuzzers are: ${built[*]}" >&2
-            exit 2
-        fi
+# check_fuzzers [NAME...]: refuses a name that no fuzzer has, before anything is built, and
+# keeps each fuzzer's folder for run_fuzzers.
+declare -A fuzzer_folder=()
+check_fuzzers() {
+    local name folder names=()
+    while read -r name folder; do
+        fuzzer_folder[$name]="$folder"
+        names+=("$name")
+    done < <(declared_fuzzers)
+    for name in "$@"; do
+        [ -n "${fuzzer_folder[$name]:-}" ] && continue
+        echo "$0: no fuzzer '$name'; the fuzzers are: ${names[*]}" >&2
+        exit 2
     done
+}
+
+# run_fuzzers SECONDS [NAME...]: runs the named fuzzers (all without names) for the given seconds,
+# from the committed seeds beside each plus what earlier runs found (kept in the build folder);
+# prints libFuzzer's closing figures.
+run_fuzzers() {
+    local seconds="$1" name folder fuzzer log status=0 names
+    shift
+    names=("$@")
+    [ ${#names[@]} -gt 0 ] || mapfile -t names < <(printf '%s\n' "${!fuzzer_folder[@]}" | sort)
     for name in "${names[@]}"; do
-        folder="${sourceOf[$name]}"
+        folder="${fuzzer_folder[$name]}"
         fuzzer="$fuzz_build/${folder#"$root"/}/fuzz_$name"
         mkdir -p "$fuzz_build/corpus/$name" "$fuzz_build/artifacts/$name"
         log="$fuzz_build/fuzz_$name.log"
@@ -286,20 +286,51 @@ label_filter() {
     fi
 }
 
-# check_test_groups GROUP...: refuses a group that is none of the build's ctest labels, naming the
-# labels, so that a typo is not a green run of no tests.
+# The ctest groups, as cmake/MeshalonTargets.cmake declares them for every test (on one line,
+# for this): known before anything is installed, configured or built.
+test_groups() {
+    sed -n 's/^set(meshalonTestLabels \(.*\))$/\1/p' "$root/cmake/MeshalonTargets.cmake"
+}
+
+# check_test_groups GROUP...: refuses a group that test does not run, so that a typo is not a
+# green run of no tests: the two that other commands run say which, any other the groups.
 check_test_groups() {
-    local labels group
-    labels="$(ctest --test-dir "$build" --print-labels | sed -n 's/^  //p' | tr '\n' ' ')"
-    for group in "$@"; do
-        case " $labels" in
-        *" $group "*) ;;
-        *)
-            echo "$0: unknown test group '$group'; the groups are: ${labels% }" >&2
-            exit 2
-            ;;
+    local group declared=() taken=()
+    read -r -a declared <<<"$(test_groups)"
+    for group in "${declared[@]}"; do
+        case "$group" in
+        soak | fuzz-seeds) ;;
+        *) taken+=("$group") ;;
         esac
     done
+    for group in "$@"; do
+        case " ${taken[*]} " in
+        *" $group "*) continue ;;
+        esac
+        case "$group" in
+        soak) refuse test "test: the soak tests run with '$0 soak'" ;;
+        fuzz-seeds)
+            refuse test "test: the fuzz-seeds tests are the fuzz build's: '$0 fuzz' builds it" \
+                "in $fuzz_build, where 'ctest -L fuzz-seeds' runs them"
+            ;;
+        esac
+        echo "$0: unknown test group '$group'; the groups are: ${taken[*]}" >&2
+        exit 2
+    done
+}
+
+# The libFuzzer targets, "NAME FOLDER" a line by NAME: each declared as fuzz_NAME by
+# meshalon_add_fuzzer() in FOLDER/CMakeLists.txt, beside its seeds (FOLDER/corpus/NAME) and its
+# dictionary (FOLDER/NAME.dict), which the build folder mirrors; known before anything is built.
+declared_fuzzers() {
+    local list line
+    find "$root" \( -path "$root/.git" -o -path "$root/build*" \) -prune -o \
+        -path '*/tests/fuzz/CMakeLists.txt' -print | while read -r list; do
+        while read -r line; do
+            [[ "$line" =~ ^meshalon_add_fuzzer\(fuzz_([A-Za-z0-9_]+)[[:space:]] ]] &&
+                echo "${BASH_REMATCH[1]} ${list%/CMakeLists.txt}"
+        done <"$list"
+    done | sort
 }
 
 # Holds the view build folder for this call, on descriptor 9, until the viewer starts: two
@@ -325,38 +356,52 @@ lock_view_build() {
     done
 }
 
+# The importer's folder is build/, where run and test build, both in Release on the toolkit
+# chosen: configured so, it is built as it stands (given the importer if it lacks it), so that
+# an importer run or test built is the one used; otherwise it is configured as run configures it.
+configure_importer_build() {
+    local cache="$build/CMakeCache.txt"
+    if [ -f "$cache" ] && grep -q -x 'CMAKE_BUILD_TYPE:STRING=Release' "$cache" &&
+        grep -q -x "MESHALON_QT:STRING=$qt" "$cache"; then
+        grep -q '^build tools/import/meshalon-import:' "$build/build.ninja" 2>/dev/null ||
+            cmake -S "$root" -B "$build" -DMESHALON_BUILD_IMPORTER=ON >/dev/null
+    else
+        configure viewer "$build" -DMESHALON_BUILD_IMPORTER=ON >/dev/null
+    fi
+}
+
 # view ARGUMENT...: the importer judges the arguments, which this script leaves as they are, and
 # the output folder comes last, after a -- of its own unless they hold one, so that an option
-# left without its value cannot take the folder for it. The mesh goes into
-# build-view/imported-mesh (build-view/mesh is the build's folder of mesh/) only when the importer
-# accepts the model, and the viewer is rebuilt around it, so that only the embedding and the link
-# are redone.
+# left without its value cannot take the folder for it; the importer is told that this command
+# gives it the folder, so that it speaks of what the user typed (MESHALON_IMPORT_CALLER). The
+# mesh goes into build-view/imported-mesh (build-view/mesh is the build's folder of mesh/) only
+# when the importer accepts the model, and the viewer is rebuilt around it, so that only the
+# embedding and the link are redone.
 view_model() {
-    local importer="$import_build/tools/import/meshalon-import" arguments=("$@")
-    local mesh="$view_build/imported-mesh" vertices before after made_view_build argument
+    local arguments=("$@") mesh="$view_build/imported-mesh" vertices before after made_view_build
+    local argument
     if [ $# -eq 0 ]; then
         echo "$(usage view | head -n 1); try '$0 view --help'" >&2
         exit 2
     fi
-    install_missing import
-    # Before the view's folder, which a refusal here would leave behind.
-    make_build_folder "$import_build"
-    lock_view_build
-    configure viewer "$import_build" -DMESHALON_BUILD_IMPORTER=ON >/dev/null
+    # At once: the options from an importer built already, without building one.
     if asks_for_help "$@"; then
-        # The options are the importer's, so it is built to say them; its build speaks only
-        # when it fails.
-        local built
-        if ! built="$(cmake --build "$import_build" --target meshalon-import 2>&1)"; then
-            echo "$built" >&2
-            exit 1
-        fi
-        [ -n "$made_view_build" ] && rm -rf "$view_build"
         usage view
         echo
-        exec "$importer" --help
+        [ -x "$importer" ] && MESHALON_IMPORT_CALLER="$0 view" exec "$importer" --help
+        echo "The importer's options are listed here once it is built in $build (the first"
+        echo "view builds it); they are in its man page: man -l $root/packaging/meshalon-import.1.in"
+        exit 0
     fi
-    cmake --build "$import_build" --target meshalon-import
+    install_missing import
+    # Before the view's folder, which a refusal here would leave behind.
+    make_build_folder "$build"
+    lock_view_build
+    configure_importer_build
+    # Built only when ninja has work to do, so that an importer up to date says nothing before
+    # its own words.
+    [ "$(cmake --build "$build" --target meshalon-import -- -n 2>/dev/null)" = \
+        "ninja: no work to do." ] || cmake --build "$build" --target meshalon-import
     for argument in "$@"; do
         [ "$argument" = -- ] && break
     done
@@ -369,7 +414,7 @@ view_model() {
     # well without importing: neither starts a viewer, and a build folder this call made for
     # it goes too, so that the next call starts clean.
     local status=0
-    "$importer" "${arguments[@]}" "$mesh" || status=$?
+    MESHALON_IMPORT_CALLER="$0 view" "$importer" "${arguments[@]}" "$mesh" || status=$?
     after="$(stat -L -c %i "$vertices" 2>/dev/null || true)"
     if [ $status -ne 0 ] || [ "$before" = "$after" ]; then
         [ -n "$made_view_build" ] && rm -rf "$view_build"
@@ -400,10 +445,10 @@ run)
     ;;
 test)
     takes_no_options test "${@:2}"
+    check_test_groups "${@:2}"
     install_missing import dev
     make_test_locale
     configure release "$build"
-    check_test_groups "${@:2}"
     cmake --build "$build"
     # shellcheck disable=SC2046 # the filter is two words
     with_display ctest --test-dir "$build" --output-on-failure --no-tests=error \
@@ -429,6 +474,7 @@ fuzz)
     [[ "${2:-60}" =~ ^[0-9]+$ ]] || refuse fuzz "fuzz: SECONDS is '$2', not a whole number"
     # libFuzzer takes 0 for no limit at all.
     [ "$((10#${2:-60}))" -gt 0 ] || refuse fuzz "fuzz: SECONDS is '$2'; it must be 1 or more"
+    check_fuzzers "${@:3}"
     [ "$qt" = 5 ] || echo "$0: the fuzzers are built on Qt 5, in $fuzz_build" >&2
     qt=5
     install_missing import dev

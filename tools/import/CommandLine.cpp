@@ -48,11 +48,11 @@ std::string number(double value) {
     return text.str();
 }
 
-// "a, b or c".
-std::string listed(const std::vector<std::string>& names) {
+// "a, b or c", or with another word before the last.
+std::string listed(const std::vector<std::string>& names, const std::string& last = "or") {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+        text += (i == 0 ? "" : i + 1 == names.size() ? " " + last + " " : ", ") + names[i];
     return text;
 }
 
@@ -151,8 +151,8 @@ const std::vector<Option>& options() {
          "end the reading process when it holds more than GB gigabytes, " +
              std::string(gigabyteRange) +
              " (default: " + number(double(defaults.bounds.perFileByte)) +
-             " bytes for each byte of the model's files, at least " +
-             number(double(defaults.bounds.floor) / 1e9) + " GB)",
+             " bytes for each byte the model's files hold on the disk, at least " +
+             number(double(defaults.bounds.floor) / 1e9) + " GB and at most the machine's memory)",
          [](const std::string& value, CommandLine& line) -> std::string {
              double gigabytes = 0;
              if (!finiteNumber(value, gigabytes))
@@ -194,8 +194,16 @@ const Option* optionWithCode(int code) {
     return nullptr;
 }
 
-std::string counted(std::size_t count, const char* noun) {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+// The operands as typed, counted and named: "none", "1 argument: "a"", "2 arguments: "a" and
+// "b"".
+std::string operandsTyped(const std::vector<std::string>& typed) {
+    if (typed.empty())
+        return "none";
+    std::vector<std::string> names;
+    for (const std::string& operand : typed)
+        names.push_back(quoted(operand));
+    return std::to_string(typed.size()) + (typed.size() == 1 ? " argument: " : " arguments: ") +
+           listed(names, "and");
 }
 
 // Breaks text into lines that fit beside the names, each but the first indented to the help's
@@ -232,7 +240,7 @@ std::string usageEntry(const Option& entry) {
 // glibc's getopt_long parses, in the order typed (so that a complaint names the argument as it
 // was typed) and without its own messages; this words the complaints. An option is known only by
 // its whole name: an abbreviation would change its meaning when an option is added.
-CommandLine parseCommandLine(int argc, const char* const argv[]) {
+CommandLine parseCommandLine(int argc, const char* const argv[], bool forCaller) {
     CommandLine line;
     line.kind = CommandLine::Kind::import;
     // getopt_long may write into its argv; these are copies.
@@ -318,10 +326,14 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
     if (line.kind != CommandLine::Kind::import)
         return line;
     line.kind = CommandLine::Kind::wrong;
-    if (operands.size() != 2)
+    if (operands.size() != 2) {
+        // The caller's OUTPUT_DIR is the last operand; its user typed those before it.
+        const std::vector<std::string> typed(
+            operands.begin(), operands.end() - (forCaller && !operands.empty() ? 1 : 0));
         line.complaint =
-            "expected MODEL and OUTPUT_DIR, got " + counted(operands.size(), "argument");
-    else if (operands[0].empty())
+            std::string(forCaller ? "expected MODEL" : "expected MODEL and OUTPUT_DIR") + ", got " +
+            operandsTyped(typed);
+    } else if (operands[0].empty())
         line.complaint = "the MODEL argument is empty";
     else if (operands[1].empty())
         line.complaint = "the OUTPUT_DIR argument is empty";
@@ -333,10 +345,13 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
     return line;
 }
 
-std::string usageText(const std::string& programName) {
+std::string usageText(const std::string& programName, bool forCaller) {
     std::string entries;
     for (const Option& declared : options())
         entries += usageEntry(declared);
+    // The caller's usage says the rest, in its user's terms.
+    if (forCaller)
+        return "Options:\n" + entries;
     std::ostringstream text;
     text << "Usage: " << programName << " [OPTIONS] MODEL OUTPUT_DIR\n"
          << "\n"

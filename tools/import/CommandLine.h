@@ -9,6 +9,11 @@
 
 namespace meshalon_import {
 
+// The environment variable that names the command of a program that runs meshalon-import for
+// its own user and gives OUTPUT_DIR itself, as the last operand (tools/dev.sh view): a wrong
+// command line is then told in that user's terms, and --help prints the options alone.
+inline constexpr const char* callerVariable = "MESHALON_IMPORT_CALLER";
+
 struct CommandLine {
     enum class Kind { import, help, version, wrong };
     Kind kind = Kind::wrong;
@@ -18,10 +23,12 @@ struct CommandLine {
     ImportOptions options;
 };
 
-CommandLine parseCommandLine(int argc, const char* const argv[]);
+// forCaller: run by the command of callerVariable, which gives OUTPUT_DIR as the last operand,
+// so that a complaint counts and names only the operands its user typed, MODEL alone.
+CommandLine parseCommandLine(int argc, const char* const argv[], bool forCaller = false);
 
-// What --help prints, with programName in it.
-std::string usageText(const std::string& programName);
+// What --help prints, with programName in it: the whole usage, or for a caller the options.
+std::string usageText(const std::string& programName, bool forCaller = false);
 
 // What --version prints.
 std::string versionText(const std::string& programName);

@@ -119,8 +119,9 @@ Ending OutcomeReport::lineLost(int reason) const {
                            exitStatus::notReported);
 }
 
+// A model is refused before anything is written into the folder.
 Ending OutcomeReport::operator()(const Refusal& end) const {
-    return onStandardError(end.file, end.reason, exitStatus::notImported);
+    return onStandardError(end.file, end.reason + leftAsItWas(), exitStatus::notImported);
 }
 
 Ending OutcomeReport::operator()(const ReaderFailure& end) const {

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <string>
@@ -97,18 +98,21 @@ int endWith(const OutcomeReport& report, const Ending& ending) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    CommandLine line = parseCommandLine(argc, argv);
+    // A program that runs the importer for its own user names its command, which says more.
+    const char* callerSet = std::getenv(callerVariable);
+    const std::string caller = callerSet != nullptr ? callerSet : "";
+    CommandLine line = parseCommandLine(argc, argv, !caller.empty());
     switch (line.kind) {
     case CommandLine::Kind::help:
-        std::cout << usageText(programName);
+        std::cout << usageText(programName, !caller.empty());
         return 0;
     case CommandLine::Kind::version:
         std::cout << versionText(programName);
         return 0;
     case CommandLine::Kind::wrong:
-        StandardError::write(
-            oneLine(programName + ": " + line.complaint + "; try '" + programName + " --help'") +
-            "\n");
+        StandardError::write(oneLine(programName + ": " + line.complaint + "; try '" +
+                                     (caller.empty() ? programName : caller) + " --help'") +
+                             "\n");
         return exitStatus::wrongCommandLine;
     case CommandLine::Kind::import:
         break;

@@ -63,12 +63,14 @@ constexpr int importDeadlineSeconds = 60;
 
 // Runs meshalon-import with the given arguments, under a file size limit of limitBytes where
 // that is not 0, and calls whileRunning with its process id before waiting for it, at most
-// deadlineSeconds. With childrenIgnored it starts with SIGCHLD ignored, as an exec keeps it.
+// deadlineSeconds. With childrenIgnored it starts with SIGCHLD ignored, as an exec keeps it;
+// environment ("NAME=value" each) is added to this process's.
 inline ImporterRun runImporter(const std::vector<std::string>& arguments,
                                Output output = Output::captured, rlim_t limitBytes = 0,
                                const std::function<void(pid_t)>& whileRunning = {},
                                int deadlineSeconds = importDeadlineSeconds,
-                               bool childrenIgnored = false) {
+                               bool childrenIgnored = false,
+                               std::vector<std::string> environment = {}) {
     char outName[] = "/tmp/meshalon-import-out.XXXXXX";
     char errName[] = "/tmp/meshalon-import-err.XXXXXX";
     const int outFile = ::mkstemp(outName);
@@ -83,6 +85,14 @@ inline ImporterRun runImporter(const std::vector<std::string>& arguments,
     for (std::string& argument : all)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // Made before the fork, as the tests that run several importers at once have threads; the
+    // added ones first, which getenv finds first.
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        envp.push_back(*variable);
+    envp.push_back(nullptr);
 
     ImporterRun run;
     const pid_t child = ::fork();
@@ -98,7 +108,7 @@ inline ImporterRun runImporter(const std::vector<std::string>& arguments,
             const rlimit limit{limitBytes, limitBytes};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        ::execve(argv[0], argv.data(), environ);
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     if (pipe[1] >= 0)

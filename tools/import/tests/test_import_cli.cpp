@@ -108,10 +108,19 @@ std::string shortNumber(double value) {
     return text.str();
 }
 
+// The command a caller names in MESHALON_IMPORT_CALLER, as tools/dev.sh view does.
+const std::string caller = "tools/dev.sh view";
+
 struct AnswerCase {
     std::vector<std::string> arguments;
     std::string firstLine; // of standard output
+    bool forCaller = false;
 };
+
+std::vector<std::string> callerEnvironment(bool forCaller) {
+    return forCaller ? std::vector<std::string>{"MESHALON_IMPORT_CALLER=" + caller}
+                     : std::vector<std::string>{};
+}
 
 const std::string usageLine = "Usage: meshalon-import [OPTIONS] MODEL OUTPUT_DIR";
 const std::string versionLine = "meshalon-import (Meshalon) " MESHALON_PROJECT_VERSION;
@@ -121,7 +130,9 @@ class Answers : public testing::TestWithParam<AnswerCase> {};
 // On standard output with status 0, whatever else is typed but a wrong option; the first of
 // --help and --version counts.
 TEST_P(Answers, GoToStandardOutputWithStatusZero) {
-    const ImporterRun run = runImporter(GetParam().arguments);
+    const ImporterRun run = runImporter(GetParam().arguments, importtest::Output::captured, 0, {},
+                                        importtest::importDeadlineSeconds, false,
+                                        callerEnvironment(GetParam().forCaller));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), GetParam().firstLine) << run.out;
     EXPECT_TRUE(run.err.empty()) << run.err;
@@ -137,7 +148,22 @@ INSTANTIATE_TEST_SUITE_P(Lines, Answers,
                                          AnswerCase{{"-h", "--version"}, usageLine},
                                          AnswerCase{{"--version"}, versionLine},
                                          AnswerCase{{"a.obj", "out", "--version"}, versionLine},
-                                         AnswerCase{{"--version", "--help"}, versionLine}));
+                                         AnswerCase{{"--version", "--help"}, versionLine},
+                                         // The caller's usage says the rest.
+                                         AnswerCase{{"--help"}, "Options:", true},
+                                         AnswerCase{{"--version"}, versionLine, true}));
+
+// A caller's user types MODEL alone: the options are theirs, OUTPUT_DIR is not.
+TEST(Cli, HelpForACallerIsTheOptionsAlone) {
+    const ImporterRun own = runImporter({"--help"});
+    const ImporterRun run =
+        runImporter({"--help"}, importtest::Output::captured, 0, {},
+                    importtest::importDeadlineSeconds, false, callerEnvironment(true));
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string options = own.out.substr(own.out.find("\nOptions:\n") + 1);
+    EXPECT_EQ(run.out, options.substr(0, options.find("\n\n") + 1));
+    EXPECT_EQ(run.out.find("OUTPUT_DIR"), std::string::npos) << run.out;
+}
 
 TEST(Cli, VersionSaysTheCopyrightAndTheLicence) {
     const ImporterRun run = runImporter({"--version"});
@@ -171,9 +197,8 @@ TEST(Cli, HelpGivesTheDefaultsOfTheOptions) {
           "\n  --memory-limit GB    end the reading process when it holds more than GB gigabytes, "
           "0.001 (one megabyte) to 1e9 (default: " +
               std::to_string(bounds.perFileByte) +
-              " bytes for each byte of the model's files, "
-              "at least " +
-              shortNumber(double(bounds.floor) / 1e9) + " GB)\n",
+              " bytes for each byte the model's files hold on the disk, at least " +
+              shortNumber(double(bounds.floor) / 1e9) + " GB and at most the machine's memory)\n",
           std::string("\n  --allow-outside      let the model name files outside its folder and "
                       "its subfolders\n"),
           std::string("\n  -h, --help           print the usage and exit\n"
@@ -185,26 +210,52 @@ TEST(Cli, HelpGivesTheDefaultsOfTheOptions) {
 
 struct WrongCase {
     std::vector<std::string> arguments;
-    const char* complaint;
+    std::string complaint;
+    bool forCaller = false; // run by the caller, which gives OUTPUT_DIR as the last operand
 };
+
+void PrintTo(const WrongCase& wrong, std::ostream* out) {
+    for (const std::string& argument : wrong.arguments)
+        *out << testing::PrintToString(argument) << ' ';
+    *out << (wrong.forCaller ? "for the caller" : "");
+}
 
 class WrongArguments : public testing::TestWithParam<WrongCase> {};
 
-// The complaint and where to look, in one line; the usage only for --help.
+// The complaint and where to look, in one line: the caller's help for the caller's user; the
+// usage only for --help.
 TEST_P(WrongArguments, SayWhatIsWrongInOneLineWithExitStatusTwo) {
-    const ImporterRun run = runImporter(GetParam().arguments);
+    const ImporterRun run = runImporter(GetParam().arguments, importtest::Output::captured, 0, {},
+                                        importtest::importDeadlineSeconds, false,
+                                        callerEnvironment(GetParam().forCaller));
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, std::string("meshalon-import: ") + GetParam().complaint +
-                           "; try 'meshalon-import --help'\n");
+    EXPECT_EQ(run.err, "meshalon-import: " + GetParam().complaint + "; try '" +
+                           (GetParam().forCaller ? caller : "meshalon-import") + " --help'\n");
     EXPECT_TRUE(run.out.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, WrongArguments,
     testing::Values(
-        WrongCase{{}, "expected MODEL and OUTPUT_DIR, got 0 arguments"},
-        WrongCase{{"model.obj"}, "expected MODEL and OUTPUT_DIR, got 1 argument"},
-        WrongCase{{"a.obj", "out", "extra"}, "expected MODEL and OUTPUT_DIR, got 3 arguments"},
+        WrongCase{{}, "expected MODEL and OUTPUT_DIR, got none"},
+        WrongCase{{"model.obj"}, "expected MODEL and OUTPUT_DIR, got 1 argument: \"model.obj\""},
+        WrongCase{{"a.obj", "out", "extra"},
+                  "expected MODEL and OUTPUT_DIR, got 3 arguments: \"a.obj\", \"out\" and "
+                  "\"extra\""},
+        // For a caller's user, who typed MODEL and its options; the last operand is the caller's.
+        WrongCase{{"a.stl", "b.stl", "--", "out"},
+                  "expected MODEL, got 2 arguments: \"a.stl\" and \"b.stl\"",
+                  true},
+        WrongCase{{"--fit", "sphere", "--", "out"}, "expected MODEL, got none", true},
+        WrongCase{{"--", "-q", "a.obj", "out"},
+                  "expected MODEL, got 2 arguments: \"-q\" and \"a.obj\"",
+                  true},
+        WrongCase{{"--fti", "a.obj", "--", "out"}, "unknown option --fti", true},
+        WrongCase{{"--up", "w", "a.obj", "--", "out"},
+                  "--up takes x, y, z, -x, -y or -z, not \"w\"",
+                  true},
+        WrongCase{{"a.obj", "--fit", "--", "out"}, "--fit needs a value", true},
+        WrongCase{{"", "--", "out"}, "the MODEL argument is empty", true},
         WrongCase{{"--up", "w", "a.obj", "out"}, "--up takes x, y, z, -x, -y or -z, not \"w\""},
         WrongCase{{"a.obj", "out", "--up"}, "--up needs a value"},
         WrongCase{{"a.obj", "--fit", "--", "out"}, "--fit needs a value"},
@@ -276,14 +327,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "--allow-outside takes no value, not \"1\""},
         WrongCase{{"a.obj", "out", "--stall-timeout"}, "--stall-timeout needs a value"},
         // After "--" everything is an operand, and only then.
-        WrongCase{{"--", "-q", "a.obj", "out"}, "expected MODEL and OUTPUT_DIR, got 3 arguments"},
+        WrongCase{{"--", "-q", "a.obj", "out"},
+                  "expected MODEL and OUTPUT_DIR, got 3 arguments: \"-q\", \"a.obj\" and \"out\""},
         WrongCase{{"a.obj", "-5", "--", "out"}, "unknown option -5"},
-        WrongCase{{"a.obj", "--", "out", "--"}, "expected MODEL and OUTPUT_DIR, got 3 arguments"},
+        WrongCase{{"a.obj", "--", "out", "--"},
+                  "expected MODEL and OUTPUT_DIR, got 3 arguments: \"a.obj\", \"out\" and \"--\""},
         WrongCase{{"", "out"}, "the MODEL argument is empty"},
         WrongCase{{"a.obj", ""}, "the OUTPUT_DIR argument is empty"},
         // Still one line, whatever was typed.
         WrongCase{{"--up", "z\nx", "a.obj", "out"},
-                  "--up takes x, y, z, -x, -y or -z, not \"z\\nx\""}));
+                  "--up takes x, y, z, -x, -y or -z, not \"z\\nx\""},
+        WrongCase{{"a\nb.obj", "c.obj", "--", "out"},
+                  "expected MODEL, got 2 arguments: \"a\\nb.obj\" and \"c.obj\"",
+                  true}));
 
 struct AcceptedCase {
     const char* name;
@@ -594,7 +650,9 @@ TEST(Cli, EscapesControlCharactersInPathsToKeepOneLine) {
     const ImporterRun refused = runImporter({missing, output});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err, "meshalon-import: " + folder.path().string() +
-                               "/no\\\\such\\rmodel.obj: cannot open: No such file or directory\n");
+                               "/no\\\\such\\rmodel.obj: cannot open: No such file or directory; " +
+                               folder.path().string() +
+                               "/two\\nlines\\tand a tab is left as it was\n");
 }
 
 struct FailureCase {
@@ -625,6 +683,11 @@ TEST_P(FailedImport, SaysWhyInOneLineAndLeavesTheOldPair) {
     EXPECT_EQ(run.exitCode, 1);
     const std::string prefix = "meshalon-import: " + GetParam().model + ": ";
     EXPECT_EQ(run.err.rfind(prefix + GetParam().reason, 0), 0u) << run.err;
+    // A refusal as a reader's failure: the line says what the folder holds.
+    const std::string left = "; " + folder.path().string() + " is left as it was\n";
+    EXPECT_TRUE(run.err.size() > left.size() &&
+                run.err.compare(run.err.size() - left.size(), left.size(), left) == 0)
+        << run.err;
     EXPECT_EQ(linesOf(run.err, "\n").size(), 1u) << run.err;
     EXPECT_TRUE(run.out.empty());
     expectOldPairOnly(folder.path());
@@ -715,7 +778,8 @@ TEST_P(NotAModelFile, IsRefusedAtOnceInOneLine) {
         runImporter({model, folder / "out"}, importtest::Output::captured, 0, {}, 20);
 
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "meshalon-import: " + model + ": " + GetParam().reason + "\n");
+    EXPECT_EQ(run.err, "meshalon-import: " + model + ": " + GetParam().reason + "; " +
+                           (folder / "out") + " is left as it was\n");
     EXPECT_TRUE(run.out.empty());
     EXPECT_FALSE(fs::exists(folder / "out"));
 }

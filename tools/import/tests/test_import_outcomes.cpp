@@ -380,4 +380,23 @@ INSTANTIATE_TEST_SUITE_P(
                         stoppedLine + " after the new pair was put in place\n"}),
     [](const testing::TestParamInfo<WriteEndingCase>& info) { return info.param.name; });
 
+// An import that writes nothing says so too: a refused model, or a file it names, and a reader
+// that failed leave the folder as it was.
+TEST(NotImportedText, SaysTheFolderIsLeftAsItWas) {
+    const OutcomeReport report("meshalon-import", "model.obj", "out", meshalon_import::Fit::view);
+    for (const auto& [said, line] : std::vector<std::pair<meshalon_import::Ending, std::string>>{
+             {report(meshalon_import::Refusal{"model.obj", "is empty"}),
+              "meshalon-import: model.obj: is empty; out is left as it was\n"},
+             {report(meshalon_import::Refusal{"parts/wheel.obj", "cannot open: Permission denied"}),
+              "meshalon-import: parts/wheel.obj: cannot open: Permission denied; out is left as "
+              "it was\n"},
+             {report(meshalon_import::ReaderFailure{meshalon_import::ReaderCrashed{SIGSEGV}}),
+              "meshalon-import: model.obj: the model reader crashed on this file (Segmentation "
+              "fault); out is left as it was\n"}}) {
+        EXPECT_EQ(said.line, line);
+        EXPECT_EQ(said.status, 1);
+        EXPECT_FALSE(said.onStandardOutput);
+    }
+}
+
 } // namespace
