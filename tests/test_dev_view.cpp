@@ -419,9 +419,9 @@ private slots:
         const QString said = QString::fromLocal8Bit(run.process.readAllStandardOutput());
         QVERIFY2(said.endsWith("The importer's options are listed here once it is built in " +
                                build +
-                               " (the first\nview builds it); they are in its man page: "
-                               "man -l " +
-                               sourceDir + "/packaging/meshalon-import.1.in\n"),
+                               " (the first\nview builds it); its man page, made there when "
+                               "the build is configured, has them too:\nman -l " +
+                               build + "/packaging/man/meshalon-import.1\n"),
                  qPrintable(said));
         QVERIFY2(!said.contains("OUTPUT_DIR"), qPrintable(said));
         QCOMPARE(run.errorLines(), QStringList());

@@ -390,7 +390,8 @@ view_model() {
         echo
         [ -x "$importer" ] && MESHALON_IMPORT_CALLER="$0 view" exec "$importer" --help
         echo "The importer's options are listed here once it is built in $build (the first"
-        echo "view builds it); they are in its man page: man -l $root/packaging/meshalon-import.1.in"
+        echo "view builds it); its man page, made there when the build is configured, has them too:"
+        echo "man -l $build/packaging/man/meshalon-import.1"
         exit 0
     fi
     install_missing import
