@@ -117,9 +117,12 @@ struct AnswerCase {
     bool forCaller = false;
 };
 
-std::vector<std::string> callerEnvironment(bool forCaller) {
-    return forCaller ? std::vector<std::string>{"MESHALON_IMPORT_CALLER=" + caller}
-                     : std::vector<std::string>{};
+// Run as the caller runs it, or as a user does.
+ImporterRun runFor(const std::vector<std::string>& arguments, bool forCaller) {
+    return runImporter(arguments, importtest::Output::captured, 0, {},
+                       importtest::importDeadlineSeconds, false,
+                       forCaller ? std::vector<std::string>{"MESHALON_IMPORT_CALLER=" + caller}
+                                 : std::vector<std::string>{});
 }
 
 const std::string usageLine = "Usage: meshalon-import [OPTIONS] MODEL OUTPUT_DIR";
@@ -130,9 +133,7 @@ class Answers : public testing::TestWithParam<AnswerCase> {};
 // On standard output with status 0, whatever else is typed but a wrong option; the first of
 // --help and --version counts.
 TEST_P(Answers, GoToStandardOutputWithStatusZero) {
-    const ImporterRun run = runImporter(GetParam().arguments, importtest::Output::captured, 0, {},
-                                        importtest::importDeadlineSeconds, false,
-                                        callerEnvironment(GetParam().forCaller));
+    const ImporterRun run = runFor(GetParam().arguments, GetParam().forCaller);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), GetParam().firstLine) << run.out;
     EXPECT_TRUE(run.err.empty()) << run.err;
@@ -156,9 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, Answers,
 // A caller's user types MODEL alone: the options are theirs, OUTPUT_DIR is not.
 TEST(Cli, HelpForACallerIsTheOptionsAlone) {
     const ImporterRun own = runImporter({"--help"});
-    const ImporterRun run =
-        runImporter({"--help"}, importtest::Output::captured, 0, {},
-                    importtest::importDeadlineSeconds, false, callerEnvironment(true));
+    const ImporterRun run = runFor({"--help"}, true);
     EXPECT_EQ(run.exitCode, 0);
     const std::string options = own.out.substr(own.out.find("\nOptions:\n") + 1);
     EXPECT_EQ(run.out, options.substr(0, options.find("\n\n") + 1));
@@ -225,9 +224,7 @@ class WrongArguments : public testing::TestWithParam<WrongCase> {};
 // The complaint and where to look, in one line: the caller's help for the caller's user; the
 // usage only for --help.
 TEST_P(WrongArguments, SayWhatIsWrongInOneLineWithExitStatusTwo) {
-    const ImporterRun run = runImporter(GetParam().arguments, importtest::Output::captured, 0, {},
-                                        importtest::importDeadlineSeconds, false,
-                                        callerEnvironment(GetParam().forCaller));
+    const ImporterRun run = runFor(GetParam().arguments, GetParam().forCaller);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "meshalon-import: " + GetParam().complaint + "; try '" +
                            (GetParam().forCaller ? caller : "meshalon-import") + " --help'\n");
