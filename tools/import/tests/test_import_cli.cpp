@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
@@ -929,20 +930,29 @@ TEST(Cli, RunsAtOnceIntoAMissingNestedFolderTakeTurns) {
     expectTidy(output);
 }
 
-// Waits until a file whose name starts with prefix appears in folder.
+// Waits until a name that starts with prefix appears in folder, for at most the import's
+// deadline; one that never does fails the test.
 void waitForFile(const fs::path& folder, const std::string& prefix) {
     const int watch = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(watch, folder.c_str(), IN_CREATE);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(importtest::importDeadlineSeconds);
     for (;;) {
         for (const std::string& name : entriesOf(folder))
             if (name.rfind(prefix, 0) == 0) {
                 ::close(watch);
                 return;
             }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{watch, POLLIN, 0};
         alignas(inotify_event) char events[4096];
-        if (::read(watch, events, sizeof events) <= 0)
+        if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0 ||
+            ::read(watch, events, sizeof events) <= 0)
             break;
     }
+    ADD_FAILURE() << "no " << prefix << "* appeared in " << folder.string() << " within "
+                  << importtest::importDeadlineSeconds << " s";
     ::close(watch);
 }
 
