@@ -254,8 +254,10 @@ class Soak:
             else:
                 start = start_under_xvfb_run(command, folder, output)
             try:
-                if start.connection is None:
-                    outcome.failure = (status_text(start.process.wait())
+                if start.connection is None and start.process.poll() is None:
+                    outcome.failure = f"xvfb-run started no command within {FIRST_FRAME_LIMIT_S} s"
+                elif start.connection is None:
+                    outcome.failure = (status_text(start.process.returncode)
                                        + " under xvfb-run before the command started")
                 else:
                     watch(start, outcome)
