@@ -222,7 +222,8 @@ check_fuzzers() {
         names+=("$name")
     done < <(declared_fuzzers)
     for name in "$@"; do
-        [ -n "${fuzzer_folder[$name]:-}" ] && continue
+        # An empty name is no key of the array at all.
+        [ -n "$name" ] && [ -n "${fuzzer_folder[$name]:-}" ] && continue
         echo "$0: no fuzzer '$name'; the fuzzers are: ${names[*]}" >&2
         exit 2
     done
@@ -295,7 +296,7 @@ test_groups() {
 # check_test_groups GROUP...: refuses a group that test does not run, so that a typo is not a
 # green run of no tests: the two that other commands run say which, any other the groups.
 check_test_groups() {
-    local group declared=() taken=()
+    local group known declared=() taken=()
     read -r -a declared <<<"$(test_groups)"
     for group in "${declared[@]}"; do
         case "$group" in
@@ -304,9 +305,10 @@ check_test_groups() {
         esac
     done
     for group in "$@"; do
-        case " ${taken[*]} " in
-        *" $group "*) continue ;;
-        esac
+        # A whole group: "gui mesh" is two words of the list, and no group.
+        for known in "${taken[@]}"; do
+            [ "$group" = "$known" ] && continue 2
+        done
         case "$group" in
         soak) refuse test "test: the soak tests run with '$0 soak'" ;;
         fuzz-seeds)
