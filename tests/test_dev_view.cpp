@@ -699,7 +699,9 @@ exec /bin/mkdir "$@"
         } lock{::open(QFile::encodeName(view + "/.dev-view.lock").constData(),
                       O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)};
         QVERIFY(lock.descriptor >= 0);
-        QCOMPARE(::flock(lock.descriptor, LOCK_EX), 0);
+        // Free: dev.sh is still held in its mkdir, before it opens the lock.
+        QVERIFY2(::flock(lock.descriptor, LOCK_EX | LOCK_NB) == 0,
+                 "the view's lock was taken before dev.sh made the view's folder");
         QVERIFY(QFile(view + "/meshalon").open(QIODevice::WriteOnly));
         QVERIFY(QFile(view + ".go").open(QIODevice::WriteOnly));
         // The refused call waits for the lock, then gets it.
@@ -732,7 +734,12 @@ exec /bin/mkdir "$@"
         QStringList pairs;
         for (const QString& model : models) {
             pairs << scratch.filePath(QString("pair-%1").arg(pairs.size()));
-            QCOMPARE(QProcess::execute(importer, {model, pairs.last()}), 0);
+            QProcess import;
+            import.start(importer, {model, pairs.last()});
+            QVERIFY2(import.waitForFinished(refusalLimitMs),
+                     qPrintable("the importer did not import " + model + " within " +
+                                QString::number(refusalLimitMs / 1000) + " s"));
+            QCOMPARE(import.exitCode(), 0);
         }
         QVERIFY(contentOf(pairs[0] + "/face-index.txt").size() * 100 <
                 contentOf(pairs[1] + "/face-index.txt").size());
