@@ -723,6 +723,33 @@ exec /bin/mkdir "$@"
                  "the refused call removed the build of the call before it");
     }
 
+    // run, test, soak and view's importer build in one folder: a call waits, saying so, while
+    // another builds there (the test stands for it), and goes on once it is done.
+    void aCallWaitsForAnotherBuildingInItsFolder() {
+        QTemporaryDir scratch;
+        const int lock = ::open(QFile::encodeName(importBuild + "/.dev-build.lock").constData(),
+                                O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        QVERIFY(lock >= 0);
+        QVERIFY(::flock(lock, LOCK_EX | LOCK_NB) == 0);
+        DevSh waiting({"view", fixture("empty.obj")}, scratch.filePath("view"));
+        const QString waited = "another " + devSh + " is building in " + importBuild;
+        QByteArray output;
+        const QDeadlineTimer told(refusalLimitMs);
+        while (!output.contains(waited.toLocal8Bit()) && !told.hasExpired() &&
+               waiting.process.state() != QProcess::NotRunning) {
+            waiting.process.waitForReadyRead(100);
+            output += waiting.process.readAllStandardOutput();
+        }
+        const bool stillWaiting = !waiting.process.waitForFinished(1000);
+        ::close(lock);
+        QVERIFY2(output.contains(waited.toLocal8Bit()),
+                 qPrintable("dev.sh did not say it waits within " +
+                            QString::number(refusalLimitMs / 1000) + " s: " + output));
+        QVERIFY2(stillWaiting, "dev.sh went on while another call held its build folder");
+        QVERIFY2(waiting.finishes(), "dev.sh did not end once the folder was free");
+        QCOMPARE(waiting.process.exitCode(), 1);
+    }
+
     // Imports of a small and a large model, one after the other, into the folder the viewer is
     // built from, all through each build: every build succeeds, holds one of the two pairs
     // whole, and its viewer shows it.
