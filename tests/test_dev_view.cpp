@@ -699,7 +699,9 @@ exec /bin/mkdir "$@"
         } lock{::open(QFile::encodeName(view + "/.dev-view.lock").constData(),
                       O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)};
         QVERIFY(lock.descriptor >= 0);
-        QCOMPARE(::flock(lock.descriptor, LOCK_EX), 0);
+        // Free: dev.sh is still held in its mkdir, before it opens the lock.
+        QVERIFY2(::flock(lock.descriptor, LOCK_EX | LOCK_NB) == 0,
+                 "the view's lock was taken before dev.sh made the view's folder");
         QVERIFY(QFile(view + "/meshalon").open(QIODevice::WriteOnly));
         QVERIFY(QFile(view + ".go").open(QIODevice::WriteOnly));
         // The refused call waits for the lock, then gets it.
@@ -721,6 +723,33 @@ exec /bin/mkdir "$@"
                  "the refused call removed the build of the call before it");
     }
 
+    // run, test, soak and view's importer build in one folder: a call waits, saying so, while
+    // another builds there (the test stands for it), and goes on once it is done.
+    void aCallWaitsForAnotherBuildingInItsFolder() {
+        QTemporaryDir scratch;
+        const int lock = ::open(QFile::encodeName(importBuild + "/.dev-build.lock").constData(),
+                                O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        QVERIFY(lock >= 0);
+        QVERIFY(::flock(lock, LOCK_EX | LOCK_NB) == 0);
+        DevSh waiting({"view", fixture("empty.obj")}, scratch.filePath("view"));
+        const QString waited = "another " + devSh + " is building in " + importBuild;
+        QByteArray output;
+        const QDeadlineTimer told(refusalLimitMs);
+        while (!output.contains(waited.toLocal8Bit()) && !told.hasExpired() &&
+               waiting.process.state() != QProcess::NotRunning) {
+            waiting.process.waitForReadyRead(100);
+            output += waiting.process.readAllStandardOutput();
+        }
+        const bool stillWaiting = !waiting.process.waitForFinished(1000);
+        ::close(lock);
+        QVERIFY2(output.contains(waited.toLocal8Bit()),
+                 qPrintable("dev.sh did not say it waits within " +
+                            QString::number(refusalLimitMs / 1000) + " s: " + output));
+        QVERIFY2(stillWaiting, "dev.sh went on while another call held its build folder");
+        QVERIFY2(waiting.finishes(), "dev.sh did not end once the folder was free");
+        QCOMPARE(waiting.process.exitCode(), 1);
+    }
+
     // Imports of a small and a large model, one after the other, into the folder the viewer is
     // built from, all through each build: every build succeeds, holds one of the two pairs
     // whole, and its viewer shows it.
@@ -732,7 +761,12 @@ exec /bin/mkdir "$@"
         QStringList pairs;
         for (const QString& model : models) {
             pairs << scratch.filePath(QString("pair-%1").arg(pairs.size()));
-            QCOMPARE(QProcess::execute(importer, {model, pairs.last()}), 0);
+            QProcess import;
+            import.start(importer, {model, pairs.last()});
+            QVERIFY2(import.waitForFinished(refusalLimitMs),
+                     qPrintable("the importer did not import " + model + " within " +
+                                QString::number(refusalLimitMs / 1000) + " s"));
+            QCOMPARE(import.exitCode(), 0);
         }
         QVERIFY(contentOf(pairs[0] + "/face-index.txt").size() * 100 <
                 contentOf(pairs[1] + "/face-index.txt").size());

@@ -48,9 +48,9 @@ into a viewer of its own in $view_build (MESHALON_VIEW_BUILD_DIR) and starts tha
 viewer on the display. Every argument goes to the importer, which judges them: MODEL, its
 options and their values, as below. A viewer starts only when this call imported
 MODEL; otherwise this ends with the importer's own words and status. Two calls at
-once take turns at the build. $view_build/imported-mesh holds the two mesh files as links
-through .pair to the folder of the current pair, beside the one before it
-(docs/importer.md).
+once take turns at the build, and take turns at $build with run, test and soak.
+$view_build/imported-mesh holds the two mesh files as links through .pair to the folder
+of the current pair, beside the one before it (docs/importer.md).
 EOF
         ;;
     test)
@@ -222,7 +222,8 @@ check_fuzzers() {
         names+=("$name")
     done < <(declared_fuzzers)
     for name in "$@"; do
-        [ -n "${fuzzer_folder[$name]:-}" ] && continue
+        # An empty name is no key of the array at all.
+        [ -n "$name" ] && [ -n "${fuzzer_folder[$name]:-}" ] && continue
         echo "$0: no fuzzer '$name'; the fuzzers are: ${names[*]}" >&2
         exit 2
     done
@@ -295,7 +296,7 @@ test_groups() {
 # check_test_groups GROUP...: refuses a group that test does not run, so that a typo is not a
 # green run of no tests: the two that other commands run say which, any other the groups.
 check_test_groups() {
-    local group declared=() taken=()
+    local group known declared=() taken=()
     read -r -a declared <<<"$(test_groups)"
     for group in "${declared[@]}"; do
         case "$group" in
@@ -304,9 +305,10 @@ check_test_groups() {
         esac
     done
     for group in "$@"; do
-        case " ${taken[*]} " in
-        *" $group "*) continue ;;
-        esac
+        # A whole group: "gui mesh" is two words of the list, and no group.
+        for known in "${taken[@]}"; do
+            [ "$group" = "$known" ] && continue 2
+        done
         case "$group" in
         soak) refuse test "test: the soak tests run with '$0 soak'" ;;
         fuzz-seeds)
@@ -331,6 +333,18 @@ declared_fuzzers() {
                 echo "${BASH_REMATCH[1]} ${list%/CMakeLists.txt}"
         done <"$list"
     done | sort
+}
+
+# Holds $build for this call, on descriptor 8, while it configures, builds and runs the tests
+# there: run, test, soak and view's importer all build in it, and two cmake or ninja runs in one
+# folder at once break each other's build.
+lock_build() {
+    make_build_folder "$build"
+    exec 8>>"$build/.dev-build.lock"
+    if ! flock -n 8; then
+        echo "$0: another $0 is building in $build; waiting for it"
+        flock 8
+    fi
 }
 
 # Holds the view build folder for this call, on descriptor 9, until the viewer starts: two
@@ -398,6 +412,7 @@ view_model() {
     # Before the view's folder, which a refusal here would leave behind.
     make_build_folder "$build"
     lock_view_build
+    lock_build
     configure_importer_build
     # Built only when ninja has work to do, so that an importer up to date says nothing before
     # its own words.
@@ -416,6 +431,7 @@ view_model() {
     # it goes too, so that the next call starts clean.
     local status=0
     MESHALON_IMPORT_CALLER="$0 view" "$importer" "${arguments[@]}" "$mesh" || status=$?
+    exec 8>&-
     after="$(stat -L -c %i "$vertices" 2>/dev/null || true)"
     if [ $status -ne 0 ] || [ "$before" = "$after" ]; then
         [ -n "$made_view_build" ] && rm -rf "$view_build"
@@ -439,8 +455,10 @@ case "${1:-}" in
 run)
     takes_nothing run "${@:2}"
     install_missing
+    lock_build
     configure viewer "$build"
     cmake --build "$build"
+    exec 8>&-
     require_display run
     exec "$build/meshalon"
     ;;
@@ -449,6 +467,7 @@ test)
     check_test_groups "${@:2}"
     install_missing import dev
     make_test_locale
+    lock_build
     configure release "$build"
     cmake --build "$build"
     # shellcheck disable=SC2046 # the filter is two words
@@ -487,6 +506,7 @@ fuzz)
 soak)
     takes_nothing soak "${@:2}"
     install_missing import dev
+    lock_build
     configure release "$build"
     cmake --build "$build"
     with_display env MESHALON_SOAK=1 ctest --test-dir "$build" -L '^soak$' --no-tests=error \

@@ -18,6 +18,7 @@ Ends with status 1 when any start failed, 2 on a wrong command line.
 import argparse
 import os
 import resource
+import select
 import shutil
 import signal
 import statistics
@@ -33,6 +34,8 @@ from Xlib import X, display, error, protocol
 # tools/dev.sh view builds first; one that has not drawn in this long never will.
 FIRST_FRAME_LIMIT_S = 120
 EXIT_LIMIT_S = 30
+SERVER_LIMIT_S = 30
+BACKTRACE_LIMIT_S = 120
 POLL_S = 0.02
 SCREEN = "1024x768x24"
 
@@ -64,8 +67,13 @@ class Server:
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as told:
-            self.name = ":" + told.readline().strip()
+            answered = select.select([told], [], [], SERVER_LIMIT_S)[0]
+            self.name = ":" + (told.readline().strip() if answered else "")
         if self.name == ":":
+            if not answered:
+                self.process.kill()
+                self.process.wait()
+                raise RuntimeError(f"Xvfb named no display within {SERVER_LIMIT_S} s")
             raise RuntimeError(f"Xvfb did not start: {status_text(self.process.wait())}")
 
     def stop(self):
@@ -206,8 +214,13 @@ def backtrace(executable, folder):
         return f"core file {core}; no gdb to read it"
     # A program relinked since it started shows as "... (deleted)": the one there now is read.
     program = (executable or "").removesuffix(" (deleted)")
-    result = subprocess.run(["gdb", "-batch", "-nx", "-ex", "thread apply all bt", program, core],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        result = subprocess.run(
+            ["gdb", "-batch", "-nx", "-ex", "thread apply all bt", program, core],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+            timeout=BACKTRACE_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        return f"core file {core}; gdb did not read it within {BACKTRACE_LIMIT_S} s"
     with open(os.path.join(folder, "backtrace.txt"), "w") as file:
         file.write(result.stdout)
     return f"backtrace of {program} in {folder}/backtrace.txt"
@@ -241,8 +254,10 @@ class Soak:
             else:
                 start = start_under_xvfb_run(command, folder, output)
             try:
-                if start.connection is None:
-                    outcome.failure = (status_text(start.process.wait())
+                if start.connection is None and start.process.poll() is None:
+                    outcome.failure = f"xvfb-run started no command within {FIRST_FRAME_LIMIT_S} s"
+                elif start.connection is None:
+                    outcome.failure = (status_text(start.process.returncode)
                                        + " under xvfb-run before the command started")
                 else:
                     watch(start, outcome)
@@ -280,10 +295,17 @@ class Soak:
             print(self.failures[-1], flush=True)
 
     def job(self):
-        server = Server() if self.arguments.servers == "slot" else None
+        server = None
         try:
+            if self.arguments.servers == "slot":
+                server = Server()
             while (number := self.take_start()) is not None:
                 self.one_start(number, server)
+        except Exception as failure:
+            # A job that cannot go on fails the run; the other jobs take its starts.
+            with self.lock:
+                self.failures.append(f"a job stopped: {failure}")
+                print(self.failures[-1], flush=True)
         finally:
             if server is not None:
                 server.stop()

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
@@ -117,9 +118,12 @@ struct AnswerCase {
     bool forCaller = false;
 };
 
-std::vector<std::string> callerEnvironment(bool forCaller) {
-    return forCaller ? std::vector<std::string>{"MESHALON_IMPORT_CALLER=" + caller}
-                     : std::vector<std::string>{};
+// Run as the caller runs it, or as a user does.
+ImporterRun runFor(const std::vector<std::string>& arguments, bool forCaller) {
+    return runImporter(arguments, importtest::Output::captured, 0, {},
+                       importtest::importDeadlineSeconds, false,
+                       forCaller ? std::vector<std::string>{"MESHALON_IMPORT_CALLER=" + caller}
+                                 : std::vector<std::string>{});
 }
 
 const std::string usageLine = "Usage: meshalon-import [OPTIONS] MODEL OUTPUT_DIR";
@@ -130,9 +134,7 @@ class Answers : public testing::TestWithParam<AnswerCase> {};
 // On standard output with status 0, whatever else is typed but a wrong option; the first of
 // --help and --version counts.
 TEST_P(Answers, GoToStandardOutputWithStatusZero) {
-    const ImporterRun run = runImporter(GetParam().arguments, importtest::Output::captured, 0, {},
-                                        importtest::importDeadlineSeconds, false,
-                                        callerEnvironment(GetParam().forCaller));
+    const ImporterRun run = runFor(GetParam().arguments, GetParam().forCaller);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), GetParam().firstLine) << run.out;
     EXPECT_TRUE(run.err.empty()) << run.err;
@@ -156,9 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, Answers,
 // A caller's user types MODEL alone: the options are theirs, OUTPUT_DIR is not.
 TEST(Cli, HelpForACallerIsTheOptionsAlone) {
     const ImporterRun own = runImporter({"--help"});
-    const ImporterRun run =
-        runImporter({"--help"}, importtest::Output::captured, 0, {},
-                    importtest::importDeadlineSeconds, false, callerEnvironment(true));
+    const ImporterRun run = runFor({"--help"}, true);
     EXPECT_EQ(run.exitCode, 0);
     const std::string options = own.out.substr(own.out.find("\nOptions:\n") + 1);
     EXPECT_EQ(run.out, options.substr(0, options.find("\n\n") + 1));
@@ -225,9 +225,7 @@ class WrongArguments : public testing::TestWithParam<WrongCase> {};
 // The complaint and where to look, in one line: the caller's help for the caller's user; the
 // usage only for --help.
 TEST_P(WrongArguments, SayWhatIsWrongInOneLineWithExitStatusTwo) {
-    const ImporterRun run = runImporter(GetParam().arguments, importtest::Output::captured, 0, {},
-                                        importtest::importDeadlineSeconds, false,
-                                        callerEnvironment(GetParam().forCaller));
+    const ImporterRun run = runFor(GetParam().arguments, GetParam().forCaller);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "meshalon-import: " + GetParam().complaint + "; try '" +
                            (GetParam().forCaller ? caller : "meshalon-import") + " --help'\n");
@@ -932,20 +930,29 @@ TEST(Cli, RunsAtOnceIntoAMissingNestedFolderTakeTurns) {
     expectTidy(output);
 }
 
-// Waits until a file whose name starts with prefix appears in folder.
+// Waits until a name that starts with prefix appears in folder, for at most the import's
+// deadline; one that never does fails the test.
 void waitForFile(const fs::path& folder, const std::string& prefix) {
     const int watch = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(watch, folder.c_str(), IN_CREATE);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(importtest::importDeadlineSeconds);
     for (;;) {
         for (const std::string& name : entriesOf(folder))
             if (name.rfind(prefix, 0) == 0) {
                 ::close(watch);
                 return;
             }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{watch, POLLIN, 0};
         alignas(inotify_event) char events[4096];
-        if (::read(watch, events, sizeof events) <= 0)
+        if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0 ||
+            ::read(watch, events, sizeof events) <= 0)
             break;
     }
+    ADD_FAILURE() << "no " << prefix << "* appeared in " << folder.string() << " within "
+                  << importtest::importDeadlineSeconds << " s";
     ::close(watch);
 }
 

@@ -502,15 +502,19 @@ std::string sceneIn(const fs::path& folder) {
     return (folder / "model/scene.lws").string();
 }
 
+// A glTF as the folder's model, its buffer at uri.
+std::string gltfIn(const fs::path& folder, const std::string& uri) {
+    writeFile(folder / "model/model.gltf", importtest::gltfNaming(uri));
+    return (folder / "model/model.gltf").string();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Models, GeometryOutside,
     testing::Values(
         GeometryOutsideCase{"GltfBuffer",
                             [](const fs::path& folder) {
                                 writeFile(folder / "outside.bin", trianglePositions(1));
-                                writeFile(folder / "model/model.gltf",
-                                          importtest::gltfNaming("../outside.bin"));
-                                return (folder / "model/model.gltf").string();
+                                return gltfIn(folder, "../outside.bin");
                             },
                             "names FOLDER/outside.bin, outside the model's folder FOLDER/model "
                             "(--allow-outside lets it read that)"},
@@ -534,29 +538,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Names that lead out but to no file the model named: a folder, and a name whose cut
         // at its space the reader tries as well; the reader's own words, naming the uri.
         GeometryOutsideCase{"GltfBufferAFolderUp",
-                            [](const fs::path& folder) {
-                                writeFile(folder / "model/model.gltf",
-                                          importtest::gltfNaming("../"));
-                                return (folder / "model/model.gltf").string();
-                            },
+                            [](const fs::path& folder) { return gltfIn(folder, "../"); },
                             "cannot read as a model: GLTF: could not open referenced file "
                             "\"../\""},
         GeometryOutsideCase{"GltfBufferWhoseCutIsOutside",
                             [](const fs::path& folder) {
                                 writeFile(folder / "data.bin", trianglePositions(1));
-                                writeFile(folder / "model/model.gltf",
-                                          importtest::gltfNaming("../data.bin x"));
-                                return (folder / "model/model.gltf").string();
+                                return gltfIn(folder, "../data.bin x");
                             },
                             "cannot read as a model: GLTF: could not open referenced file "
                             "\"../data.bin x\""},
         // A buffer that is nowhere: the reader's own words, not a claim that it lies outside.
         GeometryOutsideCase{"GltfBufferNowhere",
-                            [](const fs::path& folder) {
-                                writeFile(folder / "model/model.gltf",
-                                          importtest::gltfNaming("../nowhere.bin"));
-                                return (folder / "model/model.gltf").string();
-                            },
+                            [](const fs::path& folder) { return gltfIn(folder, "../nowhere.bin"); },
                             "cannot read as a model: GLTF: could not open referenced file "
                             "\"../nowhere.bin\""}),
     [](const testing::TestParamInfo<GeometryOutsideCase>& info) { return info.param.name; });

@@ -457,6 +457,9 @@ int codeOf(const PairWriteResult& result) {
 int writeInChild(const fs::path& scratch, const std::string& folder, int strikeAt, Fault fault) {
     const pid_t child = ::fork();
     if (child == 0) {
+        // A write takes milliseconds: one that hangs ends by SIGALRM well within the case's
+        // time limit, an ending that no check below takes, with the step named.
+        ::alarm(10);
         const process::StopSignals signals;
         FaultyFileSystem files(scratch, strikeAt, fault);
         const PairWriteResult result =

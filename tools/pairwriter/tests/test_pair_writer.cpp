@@ -224,7 +224,9 @@ TEST(MeshPairWriter, OneWaitingForTheLockOutlivesOneThatStopsAndRemovesTheFolder
         secondWriter = std::thread([&] {
             secondResult = pairwriter::MeshPairWriter(second).write(folder, otherPoints, triangles);
         });
-        secondWaits.get_future().wait();
+        if (secondWaits.get_future().wait_for(std::chrono::seconds(20)) !=
+            std::future_status::ready)
+            ADD_FAILURE() << "the second writer did not come to the lock within 20 s";
         // Time to get into flock, which says nothing when it waits.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         stop = true;

@@ -99,7 +99,7 @@ private slots:
         environment.insert("XDG_RUNTIME_DIR", scratch.filePath("runtime"));
         tool.setProcessEnvironment(environment);
         tool.start(screenshot, QStringList{file} + arguments);
-        QVERIFY2(tool.waitForFinished(120000), "meshalon-screenshot did not end within 120 s");
+        QVERIFY2(tool.waitForFinished(60000), "meshalon-screenshot did not end within 60 s");
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), status);
         const QString standardOutput = QString::fromLocal8Bit(tool.readAllStandardOutput());
