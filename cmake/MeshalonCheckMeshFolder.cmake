@@ -8,9 +8,7 @@
 # folder itself is checked.
 #
 # An imported folder holds its pair in a generation of its own, reached through links (see
-# docs/importer.md); a plain folder, such as data/, holds the two files themselves. Either way
-# the pair is read from the one folder the vertex file's name leads to, resolved once, so that
-# even a switch in between could not give one file of each.
+# docs/importer.md); a plain folder, such as data/, holds the two files themselves.
 set(make "Make the pair with meshalon-import MODEL ${MESH_DIR}, or point MESHALON_MESH_DIR at a "
     "folder that has both ${VERTEX_FILE} and ${INDEX_FILE}.")
 if(NOT IS_DIRECTORY "${MESH_DIR}")
@@ -19,19 +17,34 @@ endif()
 if(FOLDER_ONLY)
     return()
 endif()
-if(NOT EXISTS "${MESH_DIR}/${VERTEX_FILE}")
-    message(FATAL_ERROR "The mesh folder ${MESH_DIR} has no ${VERTEX_FILE}. " ${make})
+# Two names that are links through one folder (the importer's ".pair/<name>") switch together:
+# that folder is resolved once and both files are read from it. Other names (two plain files, or
+# a pair put together by hand from files elsewhere) are read as each gives its file.
+set(vertices "${MESH_DIR}/${VERTEX_FILE}")
+set(index "${MESH_DIR}/${INDEX_FILE}")
+if(IS_SYMLINK "${vertices}" AND IS_SYMLINK "${index}")
+    file(READ_SYMLINK "${vertices}" vertexTarget)
+    file(READ_SYMLINK "${index}" indexTarget)
+    get_filename_component(through "${vertexTarget}" DIRECTORY)
+    get_filename_component(indexThrough "${indexTarget}" DIRECTORY)
+    if(NOT through STREQUAL "" AND through STREQUAL indexThrough)
+        if(NOT IS_ABSOLUTE "${through}")
+            set(through "${MESH_DIR}/${through}")
+        endif()
+        file(REAL_PATH "${through}" generation)
+        get_filename_component(name "${vertexTarget}" NAME)
+        set(vertices "${generation}/${name}")
+        get_filename_component(name "${indexTarget}" NAME)
+        set(index "${generation}/${name}")
+    endif()
 endif()
-file(REAL_PATH "${MESH_DIR}/${VERTEX_FILE}" vertices)
-get_filename_component(generation "${vertices}" DIRECTORY)
-# A pair put together by hand from files elsewhere is read as its names give it.
-set(index "${generation}/${INDEX_FILE}")
-if(NOT EXISTS "${index}")
-    set(index "${MESH_DIR}/${INDEX_FILE}")
-endif()
-if(NOT EXISTS "${index}")
-    message(FATAL_ERROR "The mesh folder ${MESH_DIR} has no ${INDEX_FILE}. " ${make})
-endif()
+foreach(pair "${vertices};${VERTEX_FILE}" "${index};${INDEX_FILE}")
+    list(GET pair 0 from)
+    list(GET pair 1 name)
+    if(NOT EXISTS "${from}")
+        message(FATAL_ERROR "The mesh folder ${MESH_DIR} has no ${name}. " ${make})
+    endif()
+endforeach()
 if(COPY_DIR)
     file(MAKE_DIRECTORY "${COPY_DIR}")
     foreach(pair "${vertices};${VERTEX_FILE}" "${index};${INDEX_FILE}")

@@ -164,13 +164,11 @@ bool Generation::putInPlace() {
         return output.fail(currentLink, "cannot put the pair in place: " + systemReason());
     link.clear();
     current = true;
-    if (pair == Pair::fresh) {
-        output.committed = true;
-        // Done but for the flush: the new pair is in place, if perhaps not yet on the disk.
+    // The new pair done but for the flush: in place, if perhaps not yet on the disk.
+    if (pair == Pair::fresh)
         output.result.newPairInPlace = true;
-    } else {
+    else
         output.result.adopted = true;
-    }
     return output.sync(output.path);
 }
 

@@ -40,7 +40,7 @@ OutputFolder::OutputFolder(FileSystem& fileSystem, const std::function<int()>& s
 
 OutputFolder::~OutputFolder() {
     // Deepest first, and only while empty: a writer waiting for the lock may be in one.
-    if (!committed)
+    if (!result.newPairInPlace)
         for (auto made = created.rbegin(); made != created.rend(); ++made)
             takeBack(*made, true);
     close();
@@ -60,7 +60,7 @@ bool OutputFolder::fail(const std::string& at, const std::string& reason) {
 }
 
 bool OutputFolder::stopAsked() {
-    const int signal = committed || !stopSignal ? 0 : stopSignal();
+    const int signal = result.newPairInPlace || !stopSignal ? 0 : stopSignal();
     if (signal != 0) {
         result.status = PairWriteResult::Status::stopped;
         result.signal = signal;

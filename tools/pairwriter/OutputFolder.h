@@ -11,9 +11,9 @@ namespace pairwriter {
 
 // The folder one write goes into, and what the parts of the write share: the calls, the stop
 // signal, the folder (made with any missing parents, opened and locked, so that writers into it
-// take turns), whether the new pair is current, and the result each part adds to, which outlives
-// them all. The folders made here are removed again, where empty, unless the new pair got in
-// place.
+// take turns), and the result each part adds to, which outlives them all; the new pair is
+// current once the result says it is in place. The folders made here are removed again, where
+// empty, unless the new pair got in place.
 class OutputFolder {
 public:
     OutputFolder(FileSystem& fileSystem, const std::function<int()>& stop, std::string folder,
@@ -42,8 +42,6 @@ public:
 
     FileSystem& files;
     const std::string path;
-    // From here on the new pair is the folder's.
-    bool committed = false;
     PairWriteResult& result;
 
 private:
